@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installe ce qu'il faut, construit tout (avec AddressSanitizer et UBSan)
+# et lance tous les tests.
+set -euo pipefail
+racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$racine/outils/installer-dependances.sh"
+
+construction="$racine/build-tests"
+cmake -S "$racine" -B "$construction" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIRVANE_SANITIZE=ON
+cmake --build "$construction" -j "$(nproc)"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$racine/outils/lsan.supp:${LSAN_OPTIONS:-}"
+cd "$construction"
+ctest --output-on-failure -j "$(nproc)" --timeout 300
