@@ -15,6 +15,12 @@ PAQUETS=(
   libmodbus-dev
   # mesure de comparaison du JSON (programmes de mesure seulement)
   nlohmann-json3-dev
+  # interface : sources d'ImGui (apt-get source), fenêtre, OpenGL, dialogues GTK, images
+  dpkg-dev xz-utils libglfw3-dev libgl-dev libfreetype-dev libgtk-3-dev libstb-dev
+  # polices embarquées dans le programme
+  fonts-dejavu-core fonts-symbola fonts-noto-core
+  # essai du vrai programme sous un serveur X virtuel, et capture d'écran
+  xvfb xauth xdotool x11-utils x11-apps imagemagick
 )
 
 if [ "$(id -u)" -eq 0 ]; then
