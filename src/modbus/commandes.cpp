@@ -1,6 +1,13 @@
 #include "modbus/commandes.hpp"
 
+#include <system_error>
 #include <utility>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
 
 namespace sirvane {
 
@@ -48,6 +55,25 @@ std::optional<CommandeEcriture> ReceptionCommandes::essayer_recevoir() {
     CommandeEcriture commande = std::move(file_->file.front());
     file_->file.pop_front();
     return commande;
+}
+
+namespace {
+
+asio::awaitable<void> relacher_apres_delai(EnvoiCommandes envoi_commandes, CommandeEcriture commande) {
+    asio::steady_timer minuterie(co_await asio::this_coro::executor, duree_impulsion);
+    std::error_code erreur;
+    co_await minuterie.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
+    if (erreur) {
+        co_return;  // exécuteur arrêté : le relâchement n'est jamais envoyé
+    }
+    commande.valeur = 0;
+    envoi_commandes.envoyer(std::move(commande));
+}
+
+}  // namespace
+
+void fin_impulsion(const asio::any_io_executor& executeur, EnvoiCommandes envoi_commandes, CommandeEcriture commande) {
+    asio::co_spawn(executeur, relacher_apres_delai(std::move(envoi_commandes), std::move(commande)), asio::detached);
 }
 
 CanalCommandes canal_commandes() {

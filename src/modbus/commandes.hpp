@@ -3,10 +3,13 @@
 // exécution par la tâche.
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+#include <asio/any_io_executor.hpp>
 
 #include "modbus/commande.hpp"
 
@@ -62,5 +65,13 @@ struct CanalCommandes {
 // Le canal sans limite, plusieurs envoyeurs et un seul récepteur ; les
 // commandes arrivent dans l'ordre de leur envoi.
 CanalCommandes canal_commandes();
+
+// Fin d'appui d'un bouton monostable : une tâche détachée sur l'exécuteur
+// donné qui, 200 ms plus tard, envoie la même commande avec la valeur 0 sur son
+// propre clone du bout d'envoi. Rien ne l'annule ; un exécuteur arrêté avant
+// l'échéance l'abandonne sans envoi.
+void fin_impulsion(const asio::any_io_executor& executeur, EnvoiCommandes envoi_commandes, CommandeEcriture commande);
+
+inline constexpr std::chrono::milliseconds duree_impulsion{200};
 
 }  // namespace sirvane

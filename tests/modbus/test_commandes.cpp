@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include <asio/io_context.hpp>
+
 #include "modbus/commandes.hpp"
 
 using namespace sirvane;
@@ -92,5 +94,50 @@ TEST(CanalCommandes, RemplacerLeRecepteurFermeLAncienCanal) {
     auto c = reception.essayer_recevoir();
     ASSERT_TRUE(c.has_value());
     EXPECT_EQ(c->adresse, 3);
+    EXPECT_FALSE(reception.essayer_recevoir().has_value());
+}
+
+TEST(FinImpulsion, EnvoieZeroApres200ms) {
+    asio::io_context contexte;
+    auto [envoi, reception] = canal_commandes();
+    const CommandeEcriture appui{"10.0.0.5", 5020, 7, 12, 1, TypeAdresse::BitM};
+    envoi.envoyer(appui);
+    const auto debut = std::chrono::steady_clock::now();
+    fin_impulsion(contexte.get_executor(), envoi, appui);
+    // Un second appui pendant les 200 ms n'annule pas le premier relâchement.
+    CommandeEcriture second = appui;
+    second.adresse = 13;
+    fin_impulsion(contexte.get_executor(), envoi, second);
+
+    ASSERT_EQ(reception.essayer_recevoir(), appui);
+    EXPECT_FALSE(reception.essayer_recevoir().has_value()) << "rien avant que le temps passe";
+    contexte.run_for(std::chrono::seconds(5));
+    EXPECT_GE(std::chrono::steady_clock::now() - debut, duree_impulsion);
+
+    CommandeEcriture relache = appui;
+    relache.valeur = 0;
+    EXPECT_EQ(reception.essayer_recevoir(), relache);
+    relache.adresse = 13;
+    EXPECT_EQ(reception.essayer_recevoir(), relache);
+    EXPECT_FALSE(reception.essayer_recevoir().has_value());
+}
+
+TEST(FinImpulsion, SansRecepteurNiArretNiErreur) {
+    asio::io_context contexte;
+    {
+        auto canal = canal_commandes();
+        fin_impulsion(contexte.get_executor(), canal.envoi_commandes, commande(1, 1));
+    }
+    contexte.run_for(std::chrono::seconds(5));
+    EXPECT_TRUE(contexte.stopped());
+}
+
+TEST(FinImpulsion, AbandonneeALArretDuRuntime) {
+    auto [envoi, reception] = canal_commandes();
+    {
+        asio::io_context contexte;
+        fin_impulsion(contexte.get_executor(), envoi, commande(1, 1));
+        contexte.run_for(std::chrono::milliseconds(20));
+    }  // le runtime disparaît avant l'échéance
     EXPECT_FALSE(reception.essayer_recevoir().has_value());
 }
