@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -77,6 +78,7 @@ std::pair<double, std::string> valeur_affichee(double brute, double gain, double
     char tampon[400];
     const int chiffres = std::min<int>(decimales, 6);
     const auto r = std::to_chars(tampon, tampon + sizeof tampon, v, std::chars_format::fixed, chiffres);
+    if (r.ec != std::errc{}) return {v, fmt::format("{:.{}f}", v, chiffres)};
     return {v, std::string(tampon, r.ptr)};
 }
 
@@ -85,6 +87,7 @@ std::string texte_nombre(double v) {
     if (std::isnan(v)) return "NaN";
     char tampon[400];
     const auto r = std::to_chars(tampon, tampon + sizeof tampon, v, std::chars_format::fixed);
+    if (r.ec != std::errc{}) return fmt::format("{:f}", v);
     return std::string(tampon, r.ptr);
 }
 
