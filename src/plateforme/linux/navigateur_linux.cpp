@@ -1,0 +1,59 @@
+// Lancement de xdg-open sans interpréteur de commandes.
+#ifndef _WIN32
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "plateforme/chemins.hpp"
+#include "plateforme/navigateur.hpp"
+
+extern char** environ;
+
+namespace sirvane {
+
+Resultat<Rien> LanceurSysteme::lancer(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) {
+        return erreur("aucun programme à lancer");
+    }
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const auto& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int code = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (code != 0) {
+        return erreur(texte_erreur_systeme(code));
+    }
+    // On n'attend pas le programme ; un fil détaché le récupère à sa fin.
+    std::thread([pid] {
+        int etat = 0;
+        while (waitpid(pid, &etat, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return Rien{};
+}
+
+NavigateurSysteme::NavigateurSysteme() : lanceur_(std::make_shared<LanceurSysteme>()) {}
+
+NavigateurSysteme::NavigateurSysteme(std::shared_ptr<LanceurProgramme> lanceur) : lanceur_(std::move(lanceur)) {}
+
+void NavigateurSysteme::ouvrir(std::string_view adresse) {
+    // L'adresse est un seul argument : aucun caractère ne peut la sortir de là.
+    const auto resultat = lanceur_->lancer({"xdg-open", std::string(adresse)});
+    if (!resultat) {
+        fmt::print(stderr, "Impossible d'ouvrir {} : {}\n", adresse, resultat.erreur());
+    }
+}
+
+}  // namespace sirvane
+
+#endif  // _WIN32

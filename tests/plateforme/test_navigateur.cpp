@@ -1,0 +1,76 @@
+#include "plateforme/navigateur.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plateforme/dossier_temporaire.hpp"
+
+namespace sirvane {
+namespace {
+
+TEST(Navigateur, AdresseDeDemarrageEstUneAdresseHttps) {
+    const std::string adresse = adresse_prise_en_main();
+    EXPECT_EQ(adresse.rfind("https://", 0), 0u) << adresse;
+}
+
+TEST(Navigateur, AdresseArriveEnUnSeulArgumentSansInterpreteur) {
+    const std::vector<std::string> adresses = {
+        "https://exemple.test/prise-en-main",
+        "https://exemple.test/a?b=1&c=2;rm -rf ~ | cat $(id) `uname` > /tmp/x",
+        "https://exemple.test/\"guillemets\" 'simples' %20 \\ ^&|<>",
+    };
+    for (const auto& adresse : adresses) {
+        auto lanceur = std::make_shared<LanceurScripte>();
+        NavigateurSysteme navigateur(lanceur);
+        navigateur.ouvrir(adresse);
+        ASSERT_EQ(lanceur->appels.size(), 1u);
+        EXPECT_EQ(lanceur->appels[0], (std::vector<std::string>{"xdg-open", adresse}));
+    }
+}
+
+TEST(Navigateur, EchecDuLancementSeulementSurLaSortieDErreur) {
+    auto lanceur = std::make_shared<LanceurScripte>();
+    lanceur->echec = "programme introuvable";
+    NavigateurSysteme navigateur(lanceur);
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(navigateur.ouvrir("https://exemple.test/"));
+    const std::string erreurs = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(erreurs.find("https://exemple.test/"), std::string::npos) << erreurs;
+    EXPECT_NE(erreurs.find("programme introuvable"), std::string::npos) << erreurs;
+}
+
+// Le vrai lanceur : « touch » reçoit un nom plein de caractères de
+// l'interpréteur et doit créer exactement ce fichier.
+TEST(LanceurSysteme, ArgumentsPassesTelsQuels) {
+    essais::DossierTemporaire dossier;
+    const auto cible = dossier / "a;b $(echo x) `id` & c|d";
+    LanceurSysteme lanceur;
+    ASSERT_TRUE(lanceur.lancer({"touch", cible.native()}).ok());
+
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!std::filesystem::exists(cible) && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(std::filesystem::exists(cible));
+    // Rien d'autre n'a été créé (pas de découpage ni de substitution).
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier.chemin()),
+                            std::filesystem::directory_iterator{}),
+              1);
+}
+
+TEST(LanceurSysteme, ProgrammeIntrouvableOuListeVide) {
+    LanceurSysteme lanceur;
+    const auto absent = lanceur.lancer({"sirvane-programme-qui-n-existe-pas"});
+    ASSERT_FALSE(absent.ok());
+    EXPECT_FALSE(absent.erreur().empty());
+    EXPECT_FALSE(lanceur.lancer({}).ok());
+}
+
+}  // namespace
+}  // namespace sirvane
