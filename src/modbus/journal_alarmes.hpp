@@ -1,0 +1,63 @@
+// Journal des alarmes : alarmes des composants et de la communication de
+// chaque système interrogé, avec leurs heures d'apparition, d'acquittement et
+// de disparition, et leur texte CSV.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "modele/horloge.hpp"
+#include "modele/modele.hpp"
+
+namespace sirvane {
+
+struct EntreeJournal {
+    std::string systeme;  // nom du système
+    std::string cle;      // clé de l'alarme dans son système
+    std::string message;  // fixé à la création
+    DateLocale apparue;
+    std::optional<DateLocale> acquittee;  // rien : en attente d'acquittement
+    std::optional<DateLocale> disparue;   // rien : l'alarme est active
+    bool operator==(const EntreeJournal&) const = default;
+};
+
+// Les entrées dans l'ordre de création, la plus ancienne en tête.
+struct JournalAlarmes {
+    std::vector<EntreeJournal> entrees;
+};
+
+// Une alarme active : (clé, message).
+using AlarmeActive = std::pair<std::string, std::string>;
+
+// Au-delà de ce nombre d'entrées, les plus anciennes terminées partent.
+inline constexpr std::size_t plafond_journal = 1000;
+
+// Les alarmes de composants actives de la machine, dans l'ordre de ses
+// composants, au plus une par composant.
+std::vector<AlarmeActive> alarmes_actives(const Machine& machine);
+
+// Fusionne la liste des alarmes actives d'un système et d'une famille de clés
+// (préfixe "w:" ou "comm:") dans le journal.
+void fusionner_alarmes(JournalAlarmes& journal, const std::string& systeme, const std::string& prefixe,
+                       const std::vector<AlarmeActive>& alarmes, const DateLocale& maintenant);
+
+// Retire, depuis la plus ancienne, au plus `exces` entrées acquittées et disparues.
+void plafonner_journal(JournalAlarmes& journal, std::size_t exces);
+
+// Retire toutes les entrées acquittées et disparues.
+void effacer_terminees(JournalAlarmes& journal);
+
+std::size_t compter_actives(const JournalAlarmes& journal);
+std::size_t compter_a_acquitter(const JournalAlarmes& journal);
+
+// Acquitte une entrée qui ne l'est pas encore ; une entrée acquittée garde son heure.
+void acquitter(EntreeJournal& entree, const DateLocale& maintenant);
+void acquitter_tout(JournalAlarmes& journal, const DateLocale& maintenant);
+
+// Texte CSV du journal entier.
+std::string journal_csv(const JournalAlarmes& journal);
+
+}  // namespace sirvane

@@ -1,0 +1,285 @@
+// Journal des alarmes : alarmes des composants, fusion par système et par
+// famille de clés, plafond de 1000 entrées, comptes et texte CSV.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "modbus/journal_alarmes.hpp"
+
+using namespace sirvane;
+using namespace std::chrono;
+
+namespace {
+
+DateLocale a_la_seconde(int s) {
+    // 2026-03-07 14:05:00 UTC, vu à UTC+1.
+    return DateLocale{sys_days{2026y / 3 / 7} + hours(14) + minutes(5) + seconds(s), hours(1)};
+}
+
+WidgetSupervision voyant(std::string nom, bool alarme, std::uint16_t brute) {
+    WidgetSupervision w;
+    w.nom = std::move(nom);
+    VoyantTor v;
+    v.alarme = alarme;
+    w.type_widget = v;
+    w.valeur_brute = brute;
+    return w;
+}
+
+WidgetSupervision cadre(std::string nom, std::optional<double> valeur, std::optional<double> basse,
+                        std::optional<double> haute, double gain = 1.0, std::uint8_t decimales = 0,
+                        std::string unite = "") {
+    WidgetSupervision w;
+    w.nom = std::move(nom);
+    CadreTexte c;
+    c.gain = gain;
+    c.decimales = decimales;
+    c.unite = std::move(unite);
+    c.alarme_basse = basse;
+    c.alarme_haute = haute;
+    w.type_widget = c;
+    w.valeur_courante = valeur;
+    return w;
+}
+
+Machine machine(std::vector<WidgetSupervision> widgets) {
+    Machine m;
+    m.nom = "Four";
+    m.widgets = std::move(widgets);
+    return m;
+}
+
+// Forme courte d'une entrée pour les tables : système, clé, active ou non.
+struct Ligne {
+    std::string systeme;
+    std::string cle;
+    bool active;
+    bool operator==(const Ligne&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Ligne& l) {
+    return os << l.systeme << "/" << l.cle << (l.active ? " active" : " finie");
+}
+
+JournalAlarmes journal_de(const std::vector<Ligne>& lignes) {
+    JournalAlarmes j;
+    for (const Ligne& l : lignes) {
+        EntreeJournal e{l.systeme, l.cle, "message " + l.cle, a_la_seconde(0), std::nullopt, std::nullopt};
+        if (!l.active) {
+            e.disparue = a_la_seconde(1);
+        }
+        j.entrees.push_back(e);
+    }
+    return j;
+}
+
+std::vector<Ligne> lignes_de(const JournalAlarmes& j) {
+    std::vector<Ligne> lignes;
+    for (const EntreeJournal& e : j.entrees) {
+        lignes.push_back(Ligne{e.systeme, e.cle, !e.disparue.has_value()});
+    }
+    return lignes;
+}
+
+constexpr double nan_ = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf_ = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+TEST(JournalAlarmes, AlarmesActivesDesComposants) {
+    struct Cas {
+        const char* nom;
+        WidgetSupervision composant;
+        std::vector<AlarmeActive> attendu;  // le composant est en position 0
+    };
+    const Cas cas[] = {
+        {"voyant d'alarme allumé", voyant("Arrêt urgence", true, 3), {{"w:0:voyant", "Arrêt urgence : actif"}}},
+        {"voyant d'alarme éteint", voyant("Lampe", true, 0), {}},
+        {"voyant sans alarme allumé", voyant("Lampe", false, 1), {}},
+        {"juste sous le seuil haut", cadre("T", 79.9, std::nullopt, 80.0, 1.0, 1), {}},
+        {"au seuil haut", cadre("T", 80.0, std::nullopt, 80.0), {{"w:0:haute", "T : alarme haute (80 ≥ 80)"}}},
+        {"au seuil bas, seuil fractionnaire", cadre("Niveau", 12.5, 12.5, std::nullopt, 1.0, 2, "%"),
+         {{"w:0:basse", "Niveau : alarme basse (12.50 % ≤ 12.5)"}}},
+        {"les deux seuils : le haut gagne", cadre("P", 55.0, 60.0, 50.0), {{"w:0:haute", "P : alarme haute (55 ≥ 50)"}}},
+        {"entre les seuils", cadre("P", 55.0, 10.0, 90.0), {}},
+        {"sans valeur courante", cadre("P", std::nullopt, 10.0, 90.0), {}},
+        {"valeur non numérique", cadre("P", 5.0, 10.0, 0.0, nan_), {}},
+        {"valeur infinie", cadre("P", inf_, std::nullopt, 1e6), {{"w:0:haute", "P : alarme haute (#### ≥ 1000000)"}}},
+        {"seuil minuscule sans exposant", cadre("P", 1.0, std::nullopt, 0.0000001, 1.0, 9),
+         {{"w:0:haute", "P : alarme haute (1.000000 ≥ 0.0000001)"}}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(alarmes_actives(machine({c.composant})), c.attendu);
+    }
+}
+
+TEST(JournalAlarmes, ClesSelonLaPositionEtOrdreDesComposants) {
+    // La Température, quatrième composant : valeur brute 873, gain 0,1, une décimale.
+    const Machine m = machine({
+        voyant("Défaut", true, 1),
+        cadre("Sans seuil", 10.0, std::nullopt, std::nullopt),
+        voyant("Éteint", true, 0),
+        cadre("Température", 873.0, std::nullopt, 80.0, 0.1, 1, "°C"),
+    });
+    EXPECT_EQ(alarmes_actives(m), (std::vector<AlarmeActive>{
+                                      {"w:0:voyant", "Défaut : actif"},
+                                      {"w:3:haute", "Température : alarme haute (87.3 °C ≥ 80)"},
+                                  }));
+}
+
+TEST(JournalAlarmes, Fusion) {
+    struct Cas {
+        const char* nom;
+        std::vector<Ligne> avant;
+        std::string systeme;
+        std::string prefixe;
+        std::vector<std::string> cles;
+        std::vector<Ligne> apres;
+    };
+    const Cas cas[] = {
+        {"une alarme apparaît", {}, "S", "w:", {"w:0:voyant"}, {{"S", "w:0:voyant", true}}},
+        {"une alarme qui dure reste une seule entrée",
+         {{"S", "w:0:voyant", true}}, "S", "w:", {"w:0:voyant"}, {{"S", "w:0:voyant", true}}},
+        {"une alarme qui cesse disparaît", {{"S", "w:0:voyant", true}}, "S", "w:", {}, {{"S", "w:0:voyant", false}}},
+        {"une alarme qui revient fait une nouvelle entrée",
+         {{"S", "w:0:voyant", false}}, "S", "w:", {"w:0:voyant"},
+         {{"S", "w:0:voyant", false}, {"S", "w:0:voyant", true}}},
+        {"la perte de liaison remplace le refus, sans toucher aux composants",
+         {{"S", "comm:refus", true}, {"S", "w:1:haute", true}}, "S", "comm:", {"comm:liaison"},
+         {{"S", "comm:refus", false}, {"S", "w:1:haute", true}, {"S", "comm:liaison", true}}},
+        {"une liste vide de comm: les termine toutes",
+         {{"S", "comm:refus", true}, {"S", "comm:liaison", true}, {"S", "w:0:voyant", true}}, "S", "comm:", {},
+         {{"S", "comm:refus", false}, {"S", "comm:liaison", false}, {"S", "w:0:voyant", true}}},
+        {"les composants ne touchent pas aux alarmes de communication",
+         {{"S", "comm:arret", true}}, "S", "w:", {}, {{"S", "comm:arret", true}}},
+        {"un autre système n'est pas touché",
+         {{"T", "w:0:voyant", true}, {"four", "w:0:voyant", true}}, "Four", "w:", {},
+         {{"T", "w:0:voyant", true}, {"four", "w:0:voyant", true}}},
+        {"une clé en double dans la liste ne fait qu'une entrée",
+         {}, "S", "w:", {"w:2:basse", "w:2:basse"}, {{"S", "w:2:basse", true}}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        JournalAlarmes j = journal_de(c.avant);
+        std::vector<AlarmeActive> alarmes;
+        for (const std::string& cle : c.cles) {
+            alarmes.emplace_back(cle, "message " + cle);
+        }
+        fusionner_alarmes(j, c.systeme, c.prefixe, alarmes, a_la_seconde(30));
+        EXPECT_EQ(lignes_de(j), c.apres);
+        for (std::size_t i = 0; i < j.entrees.size(); ++i) {
+            if (i >= c.avant.size()) {
+                EXPECT_EQ(j.entrees[i].apparue, a_la_seconde(30));
+            } else if (c.avant[i].active && !c.apres[i].active) {
+                EXPECT_EQ(j.entrees[i].disparue, a_la_seconde(30));
+            }
+        }
+    }
+}
+
+TEST(JournalAlarmes, LeMessageResteCeluiDeLApparition) {
+    JournalAlarmes j;
+    Machine m = machine({cadre("P", 85.0, std::nullopt, 80.0)});
+    fusionner_alarmes(j, m.nom, "w:", alarmes_actives(m), a_la_seconde(0));
+    m.widgets[0].valeur_courante = 90.0;
+    fusionner_alarmes(j, m.nom, "w:", alarmes_actives(m), a_la_seconde(1));
+    ASSERT_EQ(j.entrees.size(), 1u);
+    EXPECT_EQ(j.entrees[0].message, "P : alarme haute (85 ≥ 80)");
+    EXPECT_EQ(j.entrees[0].apparue, a_la_seconde(0));
+}
+
+TEST(JournalAlarmes, Plafond) {
+    // Une entrée « finie » est acquittée et disparue ; les autres restent toujours.
+    auto journal = [](std::size_t taille, std::vector<std::size_t> finies, std::vector<std::size_t> a_moitie) {
+        JournalAlarmes j;
+        for (std::size_t i = 0; i < taille; ++i) {
+            EntreeJournal e{"S", "w:" + std::to_string(i), "m", a_la_seconde(0), std::nullopt, std::nullopt};
+            if (std::find(finies.begin(), finies.end(), i) != finies.end()) {
+                e.acquittee = a_la_seconde(1);
+                e.disparue = a_la_seconde(1);
+            }
+            if (std::find(a_moitie.begin(), a_moitie.end(), i) != a_moitie.end()) {
+                (i % 2 == 0 ? e.acquittee : e.disparue) = a_la_seconde(1);
+            }
+            j.entrees.push_back(e);
+        }
+        return j;
+    };
+    struct Cas {
+        const char* nom;
+        JournalAlarmes avant;
+        std::size_t exces;
+        std::vector<std::size_t> retirees;
+    };
+    const Cas cas[] = {
+        {"1005 entrées dont deux finies", journal(1005, {2, 9}, {}), 5, {2, 9}},
+        {"au plus l'excès, les plus anciennes d'abord", journal(20, {3, 5, 7}, {}), 2, {3, 5}},
+        {"acquittée seule ou disparue seule : gardée", journal(10, {8}, {1, 2, 3, 4}), 3, {8}},
+        {"rien de fini : tout reste", journal(1001, {}, {}), 1, {}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        JournalAlarmes j = c.avant;
+        plafonner_journal(j, c.exces);
+        std::vector<std::string> attendu;
+        for (std::size_t i = 0; i < c.avant.entrees.size(); ++i) {
+            if (std::find(c.retirees.begin(), c.retirees.end(), i) == c.retirees.end()) {
+                attendu.push_back(c.avant.entrees[i].cle);
+            }
+        }
+        std::vector<std::string> reste;
+        for (const EntreeJournal& e : j.entrees) {
+            reste.push_back(e.cle);
+        }
+        EXPECT_EQ(reste, attendu);
+    }
+
+    // La fusion applique le plafond : 1000 entrées dont deux finies, deux
+    // nouvelles alarmes, et le journal revient à 1000.
+    JournalAlarmes j = journal(1000, {0, 500}, {});
+    fusionner_alarmes(j, "T", "w:", {{"w:0:voyant", "a"}, {"w:1:voyant", "b"}}, a_la_seconde(9));
+    EXPECT_EQ(j.entrees.size(), 1000u);
+    EXPECT_EQ(j.entrees.front().cle, "w:1");
+    EXPECT_EQ(j.entrees.back().systeme, "T");
+}
+
+TEST(JournalAlarmes, ComptesAcquittementEtEffacement) {
+    JournalAlarmes j = journal_de({{"S", "a", true}, {"S", "b", false}, {"S", "c", true}, {"S", "d", false}});
+    EXPECT_EQ(compter_actives(j), 2u);
+    EXPECT_EQ(compter_a_acquitter(j), 4u);
+
+    acquitter(j.entrees[0], a_la_seconde(5));
+    acquitter(j.entrees[0], a_la_seconde(6));  // garde sa première heure
+    EXPECT_EQ(j.entrees[0].acquittee, a_la_seconde(5));
+    acquitter(j.entrees[1], a_la_seconde(5));
+    EXPECT_EQ(compter_a_acquitter(j), 2u);
+
+    effacer_terminees(j);
+    EXPECT_EQ(lignes_de(j), (std::vector<Ligne>{{"S", "a", true}, {"S", "c", true}, {"S", "d", false}}));
+
+    acquitter_tout(j, a_la_seconde(7));
+    EXPECT_EQ(compter_a_acquitter(j), 0u);
+    EXPECT_EQ(j.entrees[0].acquittee, a_la_seconde(5));
+    EXPECT_EQ(j.entrees[2].acquittee, a_la_seconde(7));
+    effacer_terminees(j);
+    EXPECT_EQ(lignes_de(j), (std::vector<Ligne>{{"S", "a", true}, {"S", "c", true}}));
+}
+
+TEST(JournalAlarmes, TexteCsv) {
+    const std::string entete = "Apparue;Acquittée;Disparue;Système;Message\n";
+    EXPECT_EQ(journal_csv(JournalAlarmes{}), entete);
+
+    JournalAlarmes j;
+    j.entrees.push_back(EntreeJournal{"Four", "w:0:voyant", "Pression; \"haute\" : actif", a_la_seconde(9),
+                                      a_la_seconde(70), std::nullopt});
+    j.entrees.push_back(EntreeJournal{"Presse", "comm:arret", "Automate à l'arrêt (watchdog figé)", a_la_seconde(75),
+                                      std::nullopt, a_la_seconde(3600)});
+    EXPECT_EQ(journal_csv(j), entete +
+                                  "2026-03-07 15:05:09;2026-03-07 15:06:10;;Four;\"Pression; \"\"haute\"\" : actif\"\n"
+                                  "2026-03-07 15:06:15;;2026-03-07 16:05:00;Presse;Automate à l'arrêt (watchdog figé)\n");
+}
