@@ -1,0 +1,70 @@
+// Historique des tendances : pour chaque composant de chaque système
+// interrogé, les échantillons des 900 dernières secondes, et leur texte CSV.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "modele/horloge.hpp"
+#include "modele/modele.hpp"
+
+namespace sirvane {
+
+// Clé d'une série : nom du système, position du composant, nom du composant.
+struct CleSerie {
+    std::string systeme;
+    std::size_t index = 0;
+    std::string composant;
+    bool operator==(const CleSerie&) const = default;
+};
+
+}  // namespace sirvane
+
+template <>
+struct std::hash<sirvane::CleSerie> {
+    std::size_t operator()(const sirvane::CleSerie& cle) const noexcept;
+};
+
+namespace sirvane {
+
+// Un échantillon : (secondes depuis 1970, valeur).
+using Echantillon = std::pair<double, double>;
+
+struct SerieTendance {
+    std::string unite;                   // unité du dernier échantillon
+    std::deque<Echantillon> echantillons;  // le plus ancien en tête
+};
+
+using HistoriqueTendances = std::unordered_map<CleSerie, SerieTendance>;
+
+// Durée gardée dans chaque série, avant son échantillon le plus récent.
+inline constexpr double duree_tendances_s = 900.0;
+
+// La valeur échantillonnée d'un composant et son unité, ou rien (bouton
+// monostable, valeur non finie d'un cadre ou d'une consigne).
+std::optional<std::pair<double, std::string>> valeur_echantillon(const WidgetSupervision& composant);
+
+// Millisecondes entières depuis 1970 (UTC), divisées par 1000.
+double secondes_epoque(const DateLocale& date_heure);
+
+// Un échantillon par composant échantillonné de la machine, à l'heure donnée ;
+// les échantillons de plus de 900 s des séries touchées sont retirés.
+void echantillonner_tendances(HistoriqueTendances& historique, const Machine& machine, const DateLocale& maintenant);
+
+// Vide toutes les séries de tous les systèmes.
+void vider_tendances(HistoriqueTendances& historique);
+
+// Texte CSV des séries nommées, lignes triées par heure.
+std::string exporter_tendances_csv(const HistoriqueTendances& historique, const std::vector<CleSerie>& cles);
+
+// Heure locale du jour d'un instant t (secondes depuis 1970) : "%H:%M:%S%.3f"
+// ou "%H:%M:%S" ; texte vide hors des dates représentables.
+std::string heure_ms(double t, bool avec_millisecondes);
+
+}  // namespace sirvane
