@@ -1,0 +1,62 @@
+// La tâche de communication : elle suit le système choisi dans l'interface,
+// exécute les commandes d'écriture, lit les plages prévues, décide si
+// l'automate tourne et écrit les valeurs vivantes des composants, les
+// tendances, les alarmes et l'état de la communication.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "es/valeurs.hpp"
+#include "modbus/etat.hpp"
+#include "modbus/journal_alarmes.hpp"
+#include "modbus/planification.hpp"
+#include "modele/horloge.hpp"
+#include "modele/modele.hpp"
+#include "modele/partage.hpp"
+
+namespace sirvane {
+
+// Les bits reçus pendant un passage : numéro de %M → valeur.
+using TableBitsLus = std::map<std::uint16_t, bool>;
+
+// Délais de la tâche.
+inline constexpr std::chrono::milliseconds pause_entre_passes{150};
+inline constexpr std::chrono::seconds attente_reconnexion{2};
+inline constexpr std::chrono::milliseconds delai_watchdog{1100};
+
+// Ce que la règle du chien de garde garde d'un passage au suivant.
+struct SuiviWatchdog {
+    std::optional<std::uint8_t> valeur_watchdog;  // 0 ou 1, dernier état vu
+    Monotone dernier_changement_watchdog{};
+};
+
+// La valeur d'un descripteur d'après les valeurs lues du passage.
+std::optional<double> valeur_lue(const DescripteurLecture& descripteur, const TableMots& mots_lus,
+                                 const TableBitsLus& bits_lus, bool mots_poids_fort_en_premier);
+
+// Règle du chien de garde : met à jour le suivi et dit si l'automate tourne.
+bool automate_en_marche(SuiviWatchdog& suivi, const std::vector<DescripteurLecture>& descripteurs,
+                        const TableMots& mots_lus, const TableBitsLus& bits_lus, bool mots_poids_fort_en_premier,
+                        Monotone maintenant);
+
+// Écrit valeur_courante et valeur_brute des composants lus de la machine.
+void ecrire_valeurs_vivantes(Machine& machine, const std::vector<DescripteurLecture>& descripteurs,
+                             const TableMots& mots_lus, const TableBitsLus& bits_lus, bool mots_poids_fort_en_premier,
+                             bool en_marche);
+
+// Alarme de communication : une sorte ("liaison", "refus" ou "arret") et un message.
+using AlarmeCommunication = std::pair<std::string, std::string>;
+
+// Pose ou lève l'alarme de communication du système nommé nom (rien : toutes levées).
+void signaler_alarme_comm(const PartagePtr<JournalAlarmes>& journal_alarmes, const std::string& nom,
+                          const std::optional<AlarmeCommunication>& alarme,
+                          const Horloge& horloge = *horloge_systeme());
+
+}  // namespace sirvane
