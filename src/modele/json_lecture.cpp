@@ -1,0 +1,857 @@
+// Lecture du projet en JSON. Le lecteur de RapidJSON découpe le texte en
+// jetons (analyse itérative, sans récursion, nombres gardés en texte, UTF-8
+// vérifié) ; notre code range ensuite ces jetons dans les enregistrements,
+// avec les règles du fichier projet (champs en double refusés, forme
+// positionnelle, valeurs par défaut, nombres exacts).
+//
+// Les jetons sont d'abord recueillis dans une bande, puis lus dans l'ordre.
+// Quand le découpage s'arrête sur une faute de syntaxe, la bande s'arrête là :
+// une faute des règles placée plus tôt dans le texte est donc signalée la
+// première, comme le veut « la première faute arrête la lecture ».
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modele/json.hpp"
+#include "modele/json_nombres.hpp"
+#include "modele/json_textes.hpp"
+
+namespace sirvane {
+
+namespace {
+
+namespace textes = json;
+
+enum class Sorte : std::uint8_t {
+    Nul,
+    Vrai,
+    Faux,
+    Nombre,
+    Chaine,
+    Cle,
+    DebutObjet,
+    FinObjet,
+    DebutTableau,
+    FinTableau,
+};
+
+// Un jeton : son texte (chaîne décodée sur place ou nombre tel qu'écrit) et
+// l'indice de son premier octet dans le texte lu.
+struct Jeton {
+    Sorte sorte;
+    std::uint32_t longueur;
+    const char* texte;
+    std::size_t debut;
+
+    std::string_view vue() const { return {texte, longueur}; }
+};
+
+// Reçoit les événements du lecteur de RapidJSON et les range dans la bande.
+// Le début de chaque jeton : les chaînes et les nombres sont décodés sur
+// place, leur texte pointe donc dans le tampon (une chaîne juste après son
+// guillemet ouvrant) ; les littéraux sont annoncés une fois lus, les crochets
+// avant d'être consommés.
+class Enregistreur : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Enregistreur> {
+public:
+    Enregistreur(std::vector<Jeton>& bande, rapidjson::InsituStringStream& flux, const char* base)
+        : bande_(bande), flux_(flux), base_(base) {}
+
+    bool Null() { return ajouter(Sorte::Nul, nullptr, 0, flux_.Tell() - 4); }
+    bool Bool(bool b) {
+        return b ? ajouter(Sorte::Vrai, nullptr, 0, flux_.Tell() - 4)
+                 : ajouter(Sorte::Faux, nullptr, 0, flux_.Tell() - 5);
+    }
+    bool RawNumber(const char* t, rapidjson::SizeType n, bool) {
+        return ajouter(Sorte::Nombre, t, n, static_cast<std::size_t>(t - base_));
+    }
+    bool String(const char* t, rapidjson::SizeType n, bool) {
+        return ajouter(Sorte::Chaine, t, n, static_cast<std::size_t>(t - base_) - 1);
+    }
+    bool Key(const char* t, rapidjson::SizeType n, bool) {
+        return ajouter(Sorte::Cle, t, n, static_cast<std::size_t>(t - base_) - 1);
+    }
+    bool StartObject() { return ajouter(Sorte::DebutObjet, nullptr, 0, flux_.Tell()); }
+    bool EndObject(rapidjson::SizeType) { return ajouter(Sorte::FinObjet, nullptr, 0, flux_.Tell()); }
+    bool StartArray() { return ajouter(Sorte::DebutTableau, nullptr, 0, flux_.Tell()); }
+    bool EndArray(rapidjson::SizeType) { return ajouter(Sorte::FinTableau, nullptr, 0, flux_.Tell()); }
+
+private:
+    bool ajouter(Sorte s, const char* t, rapidjson::SizeType n, std::size_t debut) {
+        bande_.push_back(Jeton{s, n, t, debut});
+        return true;
+    }
+
+    std::vector<Jeton>& bande_;
+    rapidjson::InsituStringStream& flux_;
+    const char* base_;
+};
+
+constexpr unsigned drapeaux_analyse = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
+                                      rapidjson::kParseNumbersAsStringsFlag |
+                                      rapidjson::kParseValidateEncodingFlag;
+
+// Texte anglais du lecteur de RapidJSON, sans son point final (la position
+// suit).
+std::string texte_rapidjson(rapidjson::ParseErrorCode code) {
+    std::string t = rapidjson::GetParseError_En(code);
+    if (!t.empty() && t.back() == '.') t.pop_back();
+    return t;
+}
+
+class Lecteur {
+public:
+    explicit Lecteur(std::string_view source) : source_(source), tampon_(source) {
+        bande_.reserve(source.size() / 6 + 16);
+        rapidjson::InsituStringStream flux(tampon_.data());
+        Enregistreur enregistreur(bande_, flux, tampon_.data());
+        rapidjson::Reader lecteur;
+        const rapidjson::ParseResult r = lecteur.Parse<drapeaux_analyse>(flux, enregistreur);
+        if (r.IsError()) {
+            code_ = r.Code();
+            decalage_ = r.Offset();
+            // L'analyse itérative dit « document vide » pour un texte qui ne
+            // commence par aucune valeur JSON (marque d'ordre des octets,
+            // lettre isolée) : c'est une valeur invalide.
+            if (code_ == rapidjson::kParseErrorDocumentEmpty && decalage_ < source_.size())
+                code_ = rapidjson::kParseErrorValueInvalid;
+        } else if (flux.Tell() < source_.size()) {
+            // Un octet nul arrête l'analyse : ce qui le suit n'est pas du blanc.
+            code_ = rapidjson::kParseErrorDocumentRootNotSingular;
+            decalage_ = flux.Tell();
+        }
+    }
+
+    // --- jetons --------------------------------------------------------------
+
+    const Jeton* suivant() {
+        if (i_ < bande_.size()) return &bande_[i_++];
+        faute_syntaxe();
+        return nullptr;
+    }
+
+    const Jeton* regarder() {
+        if (i_ < bande_.size()) return &bande_[i_];
+        faute_syntaxe();
+        return nullptr;
+    }
+
+    // Passe une valeur entière, quelle qu'elle soit, sans récursion.
+    bool sauter_valeur() {
+        int profondeur = 0;
+        do {
+            const Jeton* j = suivant();
+            if (!j) return false;
+            switch (j->sorte) {
+                case Sorte::DebutObjet:
+                case Sorte::DebutTableau: ++profondeur; break;
+                case Sorte::FinObjet:
+                case Sorte::FinTableau: --profondeur; break;
+                default: break;
+            }
+        } while (profondeur > 0);
+        return true;
+    }
+
+    // Après la valeur racine : rien que du blanc.
+    bool terminer() {
+        if (code_ != rapidjson::kParseErrorNone) {
+            faute_syntaxe();
+            return false;
+        }
+        return true;
+    }
+
+    // --- fautes --------------------------------------------------------------
+
+    // Faute placée sur le dernier octet du jeton `j`.
+    bool echec(std::string message, const Jeton& j) {
+        message_ = textes::avec_position(std::move(message), source_, dernier_octet(j));
+        return false;
+    }
+
+    // Faute placée sur le premier octet du jeton `j`.
+    bool echec_au_debut(std::string message, const Jeton& j) {
+        message_ = textes::avec_position(std::move(message), source_, j.debut);
+        return false;
+    }
+
+    std::string message() && { return std::move(message_); }
+
+private:
+    // Calculé seulement pour dire une faute.
+    std::size_t dernier_octet(const Jeton& j) const {
+        switch (j.sorte) {
+            case Sorte::Nul:
+            case Sorte::Vrai: return j.debut + 3;
+            case Sorte::Faux: return j.debut + 4;
+            case Sorte::Nombre: return j.debut + j.longueur - 1;
+            case Sorte::Chaine:
+            case Sorte::Cle: {
+                // Guillemet fermant, dans le texte d'origine (le tampon a été
+                // réécrit par le décodage).
+                std::size_t i = j.debut + 1;
+                while (i < source_.size() && source_[i] != '"') i += source_[i] == '\\' ? 2 : 1;
+                return i;
+            }
+            default: return j.debut;
+        }
+    }
+
+    void faute_syntaxe() {
+        message_ = textes::avec_position(texte_rapidjson(code_), source_, decalage_);
+    }
+
+    std::string_view source_;
+    std::string tampon_;  // copie modifiable : les chaînes y sont décodées sur place
+    std::vector<Jeton> bande_;
+    std::size_t i_ = 0;
+    rapidjson::ParseErrorCode code_ = rapidjson::kParseErrorNone;
+    std::size_t decalage_ = 0;
+    std::string message_;
+};
+
+// ---------------------------------------------------------------------------
+// Description d'un jeton trouvé là où il ne convenait pas.
+
+bool est_entier(std::string_view t) {
+    return t.find_first_of(".eE") == std::string_view::npos;
+}
+
+std::string decrire_flottant(std::string_view t) {
+    double d = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (r.ec != std::errc() || !std::isfinite(d)) return textes::trouve::flottant(t);
+    std::string s;
+    textes::ajouter_flottant(s, d);
+    return textes::trouve::flottant(s);
+}
+
+std::string decrire(const Jeton& j) {
+    switch (j.sorte) {
+        case Sorte::Nul: return std::string(textes::trouve::nul);
+        case Sorte::Vrai: return textes::trouve::booleen(true);
+        case Sorte::Faux: return textes::trouve::booleen(false);
+        case Sorte::Nombre:
+            return est_entier(j.vue()) ? textes::trouve::entier(j.vue()) : decrire_flottant(j.vue());
+        case Sorte::Chaine:
+        case Sorte::Cle: return textes::trouve::chaine(j.vue());
+        case Sorte::DebutObjet: return std::string(textes::trouve::objet);
+        case Sorte::DebutTableau: return std::string(textes::trouve::tableau);
+        case Sorte::FinObjet:
+        case Sorte::FinTableau: break;
+    }
+    return std::string(textes::trouve::nul);
+}
+
+// Refuse le jeton `j` (déjà pris) : mauvais type JSON. Une valeur composée
+// n'est pas encore parcourue, mais le texte entier est de toute façon refusé.
+bool mauvais_type(Lecteur& l, const Jeton& j, std::string_view attendu) {
+    return l.echec(textes::type_invalide(decrire(j), attendu), j);
+}
+
+// ---------------------------------------------------------------------------
+// Valeurs simples.
+
+bool lire_texte(Lecteur& l, std::string& sortie) {
+    const Jeton* j = l.suivant();
+    if (!j) return false;
+    if (j->sorte != Sorte::Chaine) return mauvais_type(l, *j, textes::attendu::texte);
+    sortie.assign(j->texte, j->longueur);
+    return true;
+}
+
+bool lire_booleen(Lecteur& l, bool& sortie) {
+    const Jeton* j = l.suivant();
+    if (!j) return false;
+    if (j->sorte == Sorte::Vrai)
+        sortie = true;
+    else if (j->sorte == Sorte::Faux)
+        sortie = false;
+    else
+        return mauvais_type(l, *j, textes::attendu::booleen);
+    return true;
+}
+
+// Entier non signé : sans fraction ni exposant, dans 0..max.
+template <class U>
+bool entier_depuis(Lecteur& l, const Jeton& j, U& sortie, std::string_view attendu) {
+    if (j.sorte != Sorte::Nombre || !est_entier(j.vue())) return mauvais_type(l, j, attendu);
+    std::string_view t = j.vue();
+    if (t == "-0") {
+        sortie = 0;
+        return true;
+    }
+    std::uint64_t v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.front() == '-' || r.ec != std::errc() || v > std::numeric_limits<U>::max())
+        return l.echec(textes::valeur_invalide(textes::trouve::entier(t), attendu), j);
+    sortie = static_cast<U>(v);
+    return true;
+}
+
+bool lire_u8(Lecteur& l, std::uint8_t& sortie) {
+    const Jeton* j = l.suivant();
+    return j && entier_depuis(l, *j, sortie, textes::attendu::u8);
+}
+
+bool lire_u16(Lecteur& l, std::uint16_t& sortie) {
+    const Jeton* j = l.suivant();
+    return j && entier_depuis(l, *j, sortie, textes::attendu::u16);
+}
+
+// Nombre tronqué à la valeur la plus proche de la largeur du champ, lu
+// directement à cette largeur (pas d'arrondi double puis simple). Un nombre
+// trop grand pour la largeur est refusé : il deviendrait une valeur infinie
+// que le fichier ne sait pas garder.
+template <class F>
+bool flottant_depuis(Lecteur& l, const Jeton& j, F& sortie, std::string_view attendu) {
+    if (j.sorte != Sorte::Nombre) return mauvais_type(l, j, attendu);
+    std::string_view t = j.vue();
+    F v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Débordement vers le haut ou vers zéro ? On estime l'ordre de
+        // grandeur décimal : chiffres avant la virgule et exposant.
+        std::size_t p = t.front() == '-' ? 1 : 0;
+        long grandeur = 0;
+        if (t[p] == '0') {
+            ++p;
+            if (p < t.size() && t[p] == '.') {
+                ++p;
+                long zeros = 0;
+                while (p < t.size() && t[p] == '0') ++zeros, ++p;
+                grandeur = -zeros - 1;
+            }
+        } else {
+            while (p < t.size() && t[p] >= '0' && t[p] <= '9') ++grandeur, ++p;
+            --grandeur;
+        }
+        const std::size_t e = t.find_first_of("eE");
+        if (e != std::string_view::npos) {
+            long exposant = 0;
+            const char* d = t.data() + e + 1;
+            if (*d == '+') ++d;
+            const auto re = std::from_chars(d, t.data() + t.size(), exposant);
+            if (re.ec == std::errc::result_out_of_range) exposant = *d == '-' ? -100000 : 100000;
+            grandeur += exposant;
+        }
+        if (grandeur > 0) return l.echec(textes::nombre_hors_limites(), j);
+        v = t.front() == '-' ? -F(0) : F(0);
+    } else if (r.ec != std::errc() || !std::isfinite(v)) {
+        return l.echec(textes::nombre_hors_limites(), j);
+    }
+    sortie = v;
+    return true;
+}
+
+bool lire_f32(Lecteur& l, float& sortie) {
+    const Jeton* j = l.suivant();
+    return j && flottant_depuis(l, *j, sortie, textes::attendu::f32);
+}
+
+bool lire_f64(Lecteur& l, double& sortie) {
+    const Jeton* j = l.suivant();
+    return j && flottant_depuis(l, *j, sortie, textes::attendu::f64);
+}
+
+// Valeur facultative : null donne « aucune ».
+template <class T, class Lire>
+bool lire_facultatif(Lecteur& l, std::optional<T>& sortie, Lire lire) {
+    const Jeton* j = l.regarder();
+    if (!j) return false;
+    if (j->sorte == Sorte::Nul) {
+        l.suivant();
+        sortie.reset();
+        return true;
+    }
+    T v{};
+    if (!lire(l, v)) return false;
+    sortie = std::move(v);
+    return true;
+}
+
+bool lire_couleur(Lecteur& l, Couleur& sortie) {
+    const Jeton* j = l.suivant();
+    if (!j) return false;
+    if (j->sorte != Sorte::DebutTableau) return mauvais_type(l, *j, textes::attendu::couleur);
+    std::uint8_t composantes[3] = {};
+    std::size_t n = 0;
+    for (;;) {
+        const Jeton* e = l.regarder();
+        if (!e) return false;
+        if (e->sorte == Sorte::FinTableau) {
+            l.suivant();
+            if (n != 3) return l.echec(textes::longueur_invalide(n, textes::attendu::couleur), *e);
+            break;
+        }
+        if (n < 3) {
+            l.suivant();
+            if (!entier_depuis(l, *e, composantes[n], textes::attendu::u8)) return false;
+        } else if (!l.sauter_valeur()) {
+            // Élément de trop : on le passe pour compter le reste.
+            return false;
+        }
+        ++n;
+    }
+    sortie = Couleur{composantes[0], composantes[1], composantes[2]};
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Énumérations.
+
+template <std::size_t N>
+int chercher(const std::array<std::string_view, N>& noms, std::string_view nom) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (noms[i] == nom) return static_cast<int>(i);
+    return -1;
+}
+
+// Fin de l'objet d'une énumération : une seule clé.
+bool fin_cle_unique(Lecteur& l) {
+    const Jeton* j = l.suivant();
+    if (!j) return false;
+    if (j->sorte != Sorte::FinObjet)
+        return l.echec(textes::valeur_invalide(textes::trouve::objet, textes::attendu::cle_unique), *j);
+    return true;
+}
+
+// Énumération sans donnée : "Nom" ou {"Nom": null}.
+template <class E, std::size_t N>
+bool lire_enumeration(Lecteur& l, E& sortie, const std::array<std::string_view, N>& noms) {
+    const Jeton* j = l.suivant();
+    if (!j) return false;
+    if (j->sorte == Sorte::Chaine) {
+        const int k = chercher(noms, j->vue());
+        if (k < 0) return l.echec(textes::variante_inconnue(j->vue(), noms), *j);
+        sortie = static_cast<E>(k);
+        return true;
+    }
+    if (j->sorte != Sorte::DebutObjet) return l.echec_au_debut(textes::valeur_attendue(), *j);
+    const Jeton* c = l.suivant();
+    if (!c) return false;
+    if (c->sorte != Sorte::Cle)
+        return l.echec(textes::valeur_invalide(textes::trouve::objet, textes::attendu::cle_unique), *c);
+    const int k = chercher(noms, c->vue());
+    if (k < 0) return l.echec(textes::variante_inconnue(c->vue(), noms), *c);
+    const Jeton* v = l.suivant();
+    if (!v) return false;
+    if (v->sorte != Sorte::Nul) return mauvais_type(l, *v, textes::attendu::unite);
+    sortie = static_cast<E>(k);
+    return fin_cle_unique(l);
+}
+
+bool lire_format(Lecteur& l, FormatMot& sortie) {
+    const Jeton* j = l.suivant();
+    if (!j) return false;
+    const int bit = FormatMot::Bit;
+    if (j->sorte == Sorte::Chaine) {
+        const int k = chercher(textes::noms_format, j->vue());
+        if (k < 0) return l.echec(textes::variante_inconnue(j->vue(), textes::noms_format), *j);
+        if (k == bit)
+            return l.echec(
+                textes::type_invalide(textes::attendu::variante_unite, textes::attendu::variante_newtype), *j);
+        sortie = FormatMot(static_cast<FormatMot::Variante>(k));
+        return true;
+    }
+    if (j->sorte != Sorte::DebutObjet) return l.echec_au_debut(textes::valeur_attendue(), *j);
+    const Jeton* c = l.suivant();
+    if (!c) return false;
+    if (c->sorte != Sorte::Cle)
+        return l.echec(textes::valeur_invalide(textes::trouve::objet, textes::attendu::cle_unique), *c);
+    const int k = chercher(textes::noms_format, c->vue());
+    if (k < 0) return l.echec(textes::variante_inconnue(c->vue(), textes::noms_format), *c);
+    const Jeton* v = l.suivant();
+    if (!v) return false;
+    if (k == bit) {
+        std::uint8_t n = 0;
+        if (!entier_depuis(l, *v, n, textes::attendu::u8)) return false;
+        sortie = FormatMot::bit(n);
+    } else {
+        if (v->sorte != Sorte::Nul) return mauvais_type(l, *v, textes::attendu::unite);
+        sortie = FormatMot(static_cast<FormatMot::Variante>(k));
+    }
+    return fin_cle_unique(l);
+}
+
+// ---------------------------------------------------------------------------
+// Enregistrements : forme objet ou forme positionnelle.
+
+struct Champ {
+    std::string_view nom;
+    bool requis;              // refus en forme objet quand il manque
+    bool defaut_positionnel;  // prend sa valeur par défaut quand un tableau finit avant lui
+};
+
+constexpr Champ facultatif{"", false, true};
+
+template <class T>
+struct Description;
+
+template <class T>
+bool lire_enregistrement(Lecteur& l, T& sortie);
+
+template <class T, class Lire>
+bool lire_liste(Lecteur& l, std::vector<T>& sortie, Lire lire) {
+    const Jeton* j = l.suivant();
+    if (!j) return false;
+    if (j->sorte != Sorte::DebutTableau) return mauvais_type(l, *j, textes::attendu::liste);
+    sortie.clear();
+    for (;;) {
+        const Jeton* p = l.regarder();
+        if (!p) return false;
+        if (p->sorte == Sorte::FinTableau) {
+            l.suivant();
+            return true;
+        }
+        T element{};
+        if (!lire(l, element)) return false;
+        sortie.push_back(std::move(element));
+    }
+}
+
+template <>
+struct Description<Symbole> {
+    static constexpr std::array<Champ, 3> champs{{
+        {"adresse", true, false},
+        {"nom", false, true},
+        {"commentaire", false, true},
+    }};
+    static constexpr std::string_view texte = "struct Symbole";
+    static constexpr std::string_view texte_longueur = "struct Symbole with 3 elements";
+
+    static bool lire_champ(Lecteur& l, Symbole& s, std::size_t k) {
+        switch (k) {
+            case 0: return lire_texte(l, s.adresse);
+            case 1: return lire_texte(l, s.nom);
+            default: return lire_texte(l, s.commentaire);
+        }
+    }
+};
+
+template <>
+struct Description<VoyantTor> {
+    static constexpr std::array<Champ, 5> champs{{
+        {"alarme", false, true},
+        {"couleur_actif", false, true},
+        {"couleur_inactif", false, true},
+        {"afficher_label", false, true},
+        {"couleur_label", false, true},
+    }};
+    static constexpr std::string_view texte = "struct variant TypeWidget::VoyantTor";
+    static constexpr std::string_view texte_longueur = "struct variant TypeWidget::VoyantTor with 5 elements";
+
+    static bool lire_champ(Lecteur& l, VoyantTor& r, std::size_t k) {
+        switch (k) {
+            case 0: return lire_booleen(l, r.alarme);
+            case 1: return lire_couleur(l, r.couleur_actif);
+            case 2: return lire_couleur(l, r.couleur_inactif);
+            case 3: return lire_booleen(l, r.afficher_label);
+            default: return lire_couleur(l, r.couleur_label);
+        }
+    }
+};
+
+template <>
+struct Description<CadreTexte> {
+    static constexpr std::array<Champ, 10> champs{{
+        {"unite", true, false},
+        {"afficher_unite", false, true},
+        {"couleur_texte", false, true},
+        {"afficher_label", false, true},
+        {"couleur_label", false, true},
+        {"gain", false, true},
+        {"offset", false, true},
+        {"decimales", false, true},
+        {"alarme_basse", false, true},
+        {"alarme_haute", false, true},
+    }};
+    static constexpr std::string_view texte = "struct variant TypeWidget::CadreTexte";
+    static constexpr std::string_view texte_longueur = "struct variant TypeWidget::CadreTexte with 10 elements";
+
+    static bool lire_champ(Lecteur& l, CadreTexte& r, std::size_t k) {
+        switch (k) {
+            case 0: return lire_texte(l, r.unite);
+            case 1: return lire_booleen(l, r.afficher_unite);
+            case 2: return lire_couleur(l, r.couleur_texte);
+            case 3: return lire_booleen(l, r.afficher_label);
+            case 4: return lire_couleur(l, r.couleur_label);
+            case 5: return lire_f64(l, r.gain);
+            case 6: return lire_f64(l, r.offset);
+            case 7: return lire_u8(l, r.decimales);
+            case 8: return lire_facultatif(l, r.alarme_basse, lire_f64);
+            default: return lire_facultatif(l, r.alarme_haute, lire_f64);
+        }
+    }
+};
+
+template <>
+struct Description<Consigne> {
+    static constexpr std::array<Champ, 9> champs{{
+        {"unite", false, true},
+        {"gain", false, true},
+        {"offset", false, true},
+        {"decimales", false, true},
+        {"min", false, true},
+        {"max", false, true},
+        {"couleur_texte", false, true},
+        {"afficher_label", false, true},
+        {"couleur_label", false, true},
+    }};
+    static constexpr std::string_view texte = "struct variant TypeWidget::Consigne";
+    static constexpr std::string_view texte_longueur = "struct variant TypeWidget::Consigne with 9 elements";
+
+    static bool lire_champ(Lecteur& l, Consigne& r, std::size_t k) {
+        switch (k) {
+            case 0: return lire_texte(l, r.unite);
+            case 1: return lire_f64(l, r.gain);
+            case 2: return lire_f64(l, r.offset);
+            case 3: return lire_u8(l, r.decimales);
+            case 4: return lire_facultatif(l, r.min, lire_f64);
+            case 5: return lire_facultatif(l, r.max, lire_f64);
+            case 6: return lire_couleur(l, r.couleur_texte);
+            case 7: return lire_booleen(l, r.afficher_label);
+            default: return lire_couleur(l, r.couleur_label);
+        }
+    }
+};
+
+template <>
+struct Description<SymboleAnime> {
+    static constexpr std::array<Champ, 6> champs{{
+        {"forme", true, false},
+        {"rotation", false, true},
+        {"couleur_actif", false, true},
+        {"couleur_inactif", false, true},
+        {"afficher_label", false, true},
+        {"couleur_label", false, true},
+    }};
+    static constexpr std::string_view texte = "struct variant TypeWidget::SymboleAnime";
+    static constexpr std::string_view texte_longueur = "struct variant TypeWidget::SymboleAnime with 6 elements";
+
+    static bool lire_champ(Lecteur& l, SymboleAnime& r, std::size_t k) {
+        switch (k) {
+            case 0: return lire_enumeration(l, r.forme, textes::noms_forme);
+            case 1: return lire_u16(l, r.rotation);
+            case 2: return lire_couleur(l, r.couleur_actif);
+            case 3: return lire_couleur(l, r.couleur_inactif);
+            case 4: return lire_booleen(l, r.afficher_label);
+            default: return lire_couleur(l, r.couleur_label);
+        }
+    }
+};
+
+template <>
+struct Description<BoutonCapteur> {
+    static constexpr std::array<Champ, 6> champs{{
+        {"aspect", true, false},
+        {"comportement", true, false},
+        {"couleur_actif", false, true},
+        {"couleur_inactif", false, true},
+        {"afficher_label", false, true},
+        {"couleur_label", false, true},
+    }};
+    static constexpr std::string_view texte = "struct variant TypeWidget::BoutonCapteur";
+    static constexpr std::string_view texte_longueur = "struct variant TypeWidget::BoutonCapteur with 6 elements";
+
+    static bool lire_champ(Lecteur& l, BoutonCapteur& r, std::size_t k) {
+        switch (k) {
+            case 0: return lire_enumeration(l, r.aspect, textes::noms_aspect);
+            case 1: return lire_enumeration(l, r.comportement, textes::noms_comportement);
+            case 2: return lire_couleur(l, r.couleur_actif);
+            case 3: return lire_couleur(l, r.couleur_inactif);
+            case 4: return lire_booleen(l, r.afficher_label);
+            default: return lire_couleur(l, r.couleur_label);
+        }
+    }
+};
+
+// Sorte de composant : seulement {"Variante": réglages}, une seule clé.
+bool lire_type_widget(Lecteur& l, TypeWidget& sortie) {
+    const Jeton* j = l.suivant();
+    if (!j) return false;
+    if (j->sorte == Sorte::Chaine) {
+        if (chercher(textes::noms_type_widget, j->vue()) < 0)
+            return l.echec(textes::variante_inconnue(j->vue(), textes::noms_type_widget), *j);
+        return l.echec(textes::type_invalide(textes::attendu::variante_unite, textes::attendu::variante_struct),
+                       *j);
+    }
+    if (j->sorte != Sorte::DebutObjet) return l.echec_au_debut(textes::valeur_attendue(), *j);
+    const Jeton* c = l.suivant();
+    if (!c) return false;
+    if (c->sorte != Sorte::Cle)
+        return l.echec(textes::valeur_invalide(textes::trouve::objet, textes::attendu::cle_unique), *c);
+    bool lu = false;
+    switch (chercher(textes::noms_type_widget, c->vue())) {
+        case 0: lu = lire_enregistrement(l, sortie.emplace<VoyantTor>()); break;
+        case 1: lu = lire_enregistrement(l, sortie.emplace<CadreTexte>()); break;
+        case 2: lu = lire_enregistrement(l, sortie.emplace<Consigne>()); break;
+        case 3: lu = lire_enregistrement(l, sortie.emplace<SymboleAnime>()); break;
+        case 4: lu = lire_enregistrement(l, sortie.emplace<BoutonCapteur>()); break;
+        default: return l.echec(textes::variante_inconnue(c->vue(), textes::noms_type_widget), *c);
+    }
+    return lu && fin_cle_unique(l);
+}
+
+template <>
+struct Description<WidgetSupervision> {
+    static constexpr std::array<Champ, 9> champs{{
+        {"nom", true, false},
+        {"type_adresse", false, true},
+        {"adresse_mw", true, false},
+        {"pos_x", true, false},
+        {"pos_y", true, false},
+        {"type_widget", true, false},
+        {"taille", false, true},
+        {"format", false, true},
+        {"es", false, true},
+    }};
+    static constexpr std::string_view texte = "struct WidgetSupervision";
+    static constexpr std::string_view texte_longueur = "struct WidgetSupervision with 9 elements";
+
+    static bool lire_champ(Lecteur& l, WidgetSupervision& w, std::size_t k) {
+        switch (k) {
+            case 0: return lire_texte(l, w.nom);
+            case 1: return lire_enumeration(l, w.type_adresse, textes::noms_type_adresse);
+            case 2: return lire_u16(l, w.adresse_mw);
+            case 3: return lire_f32(l, w.pos_x);
+            case 4: return lire_f32(l, w.pos_y);
+            case 5: return lire_type_widget(l, w.type_widget);
+            case 6: return lire_f32(l, w.taille);
+            case 7: return lire_format(l, w.format);
+            default: return lire_facultatif(l, w.es, lire_texte);
+        }
+    }
+};
+
+template <>
+struct Description<Machine> {
+    static constexpr std::array<Champ, 10> champs{{
+        {"nom", true, false},
+        {"ip", true, false},
+        {"port", false, true},
+        {"unit_id", false, true},
+        {"mots_poids_fort_en_premier", false, true},
+        {"symboles", false, true},
+        {"recopie_i", false, true},
+        {"recopie_q", false, true},
+        {"image_fond", false, false},  // aucune valeur par défaut en forme positionnelle
+        {"widgets", true, false},
+    }};
+    static constexpr std::string_view texte = "struct Machine";
+    static constexpr std::string_view texte_longueur = "struct Machine with 10 elements";
+
+    static bool lire_champ(Lecteur& l, Machine& m, std::size_t k) {
+        switch (k) {
+            case 0: return lire_texte(l, m.nom);
+            case 1: return lire_texte(l, m.ip);
+            case 2: return lire_u16(l, m.port);
+            case 3: return lire_u8(l, m.unit_id);
+            case 4: return lire_booleen(l, m.mots_poids_fort_en_premier);
+            case 5: return lire_liste(l, m.symboles, lire_enregistrement<Symbole>);
+            case 6: return lire_facultatif(l, m.recopie_i, lire_u16);
+            case 7: return lire_facultatif(l, m.recopie_q, lire_u16);
+            case 8: return lire_facultatif(l, m.image_fond, lire_texte);
+            default: return lire_liste(l, m.widgets, lire_enregistrement<WidgetSupervision>);
+        }
+    }
+};
+
+// `sortie` arrive avec les valeurs par défaut de ses champs : un champ que le
+// texte ne donne pas les garde.
+template <class T>
+bool lire_enregistrement(Lecteur& l, T& sortie) {
+    using D = Description<T>;
+    constexpr std::size_t n = D::champs.size();
+    const Jeton* j = l.suivant();
+    if (!j) return false;
+
+    if (j->sorte == Sorte::DebutObjet) {
+        std::uint32_t vus = 0;
+        for (;;) {
+            const Jeton* c = l.suivant();
+            if (!c) return false;
+            if (c->sorte == Sorte::FinObjet) {
+                for (std::size_t k = 0; k < n; ++k)
+                    if (D::champs[k].requis && !(vus & (1u << k)))
+                        return l.echec(textes::champ_manquant(D::champs[k].nom), *c);
+                return true;
+            }
+            const std::string_view cle = c->vue();
+            std::size_t k = 0;
+            while (k < n && D::champs[k].nom != cle) ++k;
+            if (k == n) {
+                // Clé inconnue : ignorée avec sa valeur, quelle qu'elle soit.
+                if (!l.sauter_valeur()) return false;
+                continue;
+            }
+            if (vus & (1u << k)) return l.echec(textes::champ_en_double(D::champs[k].nom), *c);
+            vus |= 1u << k;
+            if (!D::lire_champ(l, sortie, k)) return false;
+        }
+    }
+
+    if (j->sorte == Sorte::DebutTableau) {
+        std::size_t k = 0;
+        for (;;) {
+            const Jeton* p = l.regarder();
+            if (!p) return false;
+            if (p->sorte == Sorte::FinTableau) {
+                l.suivant();
+                for (std::size_t m = k; m < n; ++m)
+                    if (!D::champs[m].defaut_positionnel)
+                        return l.echec(textes::longueur_invalide(m, D::texte_longueur), *p);
+                return true;
+            }
+            if (k == n) {
+                // Trop d'éléments : on compte le reste pour le dire.
+                std::size_t total = n;
+                for (;;) {
+                    const Jeton* q = l.regarder();
+                    if (!q) return false;
+                    if (q->sorte == Sorte::FinTableau) {
+                        l.suivant();
+                        return l.echec(textes::longueur_invalide(total, D::texte_longueur), *q);
+                    }
+                    if (!l.sauter_valeur()) return false;
+                    ++total;
+                }
+            }
+            if (!D::lire_champ(l, sortie, k)) return false;
+            ++k;
+        }
+    }
+
+    return mauvais_type(l, *j, D::texte);
+}
+
+}  // namespace
+
+Resultat<std::vector<Machine>> lire_liste_machines(std::string_view texte) {
+    Lecteur l(texte);
+    std::vector<Machine> projet;
+    if (!lire_liste(l, projet, lire_enregistrement<Machine>) || !l.terminer())
+        return erreur(std::move(l).message());
+    // Les enregistrements sont construits neufs : champs vivants à zéro.
+    return projet;
+}
+
+Resultat<WidgetSupervision> lire_widget(std::string_view texte) {
+    Lecteur l(texte);
+    WidgetSupervision widget;
+    if (!lire_enregistrement(l, widget) || !l.terminer()) return erreur(std::move(l).message());
+    widget.valeur_courante.reset();
+    widget.valeur_brute = 0;
+    return widget;
+}
+
+}  // namespace sirvane
