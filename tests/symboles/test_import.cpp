@@ -32,7 +32,7 @@ void PrintTo(const Symbole& s, std::ostream* os) {
 namespace {
 
 // Un dossier temporaire propre à chaque test, effacé à la fin.
-struct DossierTemporaire : ::testing::Test {
+struct ImportFichier : ::testing::Test {
     fs::path dossier;
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -185,7 +185,7 @@ TEST(ImportSymboles, DecodageDesOctets) {
     EXPECT_EQ(decoder_texte_symboles("\xEF\xBB\xBF\xFF"), "\xC3\xAF\xC2\xBB\xC2\xBF\xC3\xBF");
 }
 
-TEST_F(DossierTemporaire, ChoixDuLecteur) {
+TEST_F(ImportFichier, ChoixDuLecteur) {
     const std::string xml = "<MemoryWord><Address>%MW3</Address><Symbol>X</Symbol></MemoryWord>";
     const std::string csv = "%MW5;Y;\n";
     // Extension smbp, quelle que soit la casse : XML, même pour un texte CSV.
@@ -196,7 +196,7 @@ TEST_F(DossierTemporaire, ChoixDuLecteur) {
     EXPECT_EQ(importer_symboles(ecrire("d.csv", "<projectdescriptor>" + xml + "\n" + csv))->front().adresse, "%MW5");
 }
 
-TEST_F(DossierTemporaire, Echecs) {
+TEST_F(ImportFichier, Echecs) {
     const fs::path absent = dossier / "absent.csv";
     EXPECT_EQ(importer_symboles(absent).erreur(),
               "Lecture de " + absent.string() + " impossible : No such file or directory");
@@ -209,7 +209,7 @@ TEST_F(DossierTemporaire, Echecs) {
     }
 }
 
-TEST_F(DossierTemporaire, FichierBinaire) {
+TEST_F(ImportFichier, FichierBinaire) {
     std::mt19937 alea(1234);
     std::string octets(4 * 1024 * 1024, '\0');
     for (char& c : octets) c = static_cast<char>(alea());
@@ -219,7 +219,7 @@ TEST_F(DossierTemporaire, FichierBinaire) {
     }
 }
 
-TEST_F(DossierTemporaire, FichierTropGrandNonLu) {
+TEST_F(ImportFichier, FichierTropGrandNonLu) {
     // Une vraie table au début, puis de quoi dépasser la taille admise.
     std::string octets = "%MW1;Nom;Commentaire\n";
     octets.resize(taille_max_fichier_symboles + 1, ' ');
