@@ -1,0 +1,284 @@
+// La fenêtre native : GLFW 3.3 et OpenGL 3, avec les moteurs d'ImGui.
+#include "plateforme/fenetre.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+#include <GL/gl.h>
+
+namespace sirvane {
+
+namespace {
+
+// Dernière erreur signalée par GLFW (le rappel n'a pas de donnée utilisateur ;
+// il n'est appelé que sur le fil de la fenêtre).
+std::string& derniere_erreur_glfw() {
+    static std::string texte;
+    return texte;
+}
+
+void rappel_erreur_glfw(int /*code*/, const char* description) {
+    derniere_erreur_glfw() = description != nullptr ? description : "";
+}
+
+std::string erreur_glfw(const char* sinon) {
+    const std::string& e = derniere_erreur_glfw();
+    return e.empty() ? std::string(sinon) : e;
+}
+
+// Le curseur d'attente : GLFW 3.3 n'en fournit pas, on dessine un sablier.
+GLFWcursor* creer_curseur_attente() {
+    constexpr int cote = 16;
+    static const char* const motif[cote] = {
+        "XXXXXXXXXXXXXX  ", "X............X  ", " X..........X   ", " X..........X   ",
+        "  X.oooooo.X    ", "   X.oooo.X     ", "    X.oo.X      ", "     X..X       ",
+        "     X..X       ", "    X....X      ", "   X..oo..X     ", "  X..oooo..X    ",
+        " X.oooooooo.X   ", " X.oooooooo.X   ", "X............X  ", "XXXXXXXXXXXXXX  ",
+    };
+    std::vector<unsigned char> pixels(cote * cote * 4, 0);
+    for (int y = 0; y < cote; ++y) {
+        for (int x = 0; x < cote; ++x) {
+            unsigned char* p = &pixels[static_cast<std::size_t>((y * cote + x) * 4)];
+            switch (motif[y][x]) {
+                case 'X': p[0] = p[1] = p[2] = 0; p[3] = 255; break;
+                case '.': p[0] = p[1] = p[2] = 255; p[3] = 255; break;
+                case 'o': p[0] = 230; p[1] = 170; p[2] = 40; p[3] = 255; break;
+                default: break;
+            }
+        }
+    }
+    GLFWimage image{cote, cote, pixels.data()};
+    return glfwCreateCursor(&image, 7, 8);
+}
+
+class ContexteGlfw final : public ContexteFenetre {
+public:
+    ContexteGlfw(GLFWwindow* fenetre, Polices polices)
+        : fenetre_(fenetre), polices_(polices), vivant_(std::make_shared<bool>(true)) {}
+
+    ~ContexteGlfw() override {
+        *vivant_ = false;
+        if (curseur_attente_ != nullptr) glfwDestroyCursor(curseur_attente_);
+    }
+
+    void demander_image() override { demandes_.maintenant(); }
+    void demander_image_dans(std::chrono::milliseconds delai) override { demandes_.dans(delai); }
+
+    TexturePtr creer_texture(const ImageRvba& image) override {
+        if (image.largeur == 0 || image.hauteur == 0 ||
+            image.pixels.size() != std::size_t{image.largeur} * image.hauteur * 4)
+            return nullptr;
+        GLint maximum = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maximum);
+        if (image.largeur > static_cast<std::uint32_t>(maximum) || image.hauteur > static_cast<std::uint32_t>(maximum))
+            return nullptr;
+        GLuint nom = 0;
+        glGenTextures(1, &nom);
+        if (nom == 0) return nullptr;
+        GLint precedente = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &precedente);
+        glBindTexture(GL_TEXTURE_2D, nom);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.largeur),
+                     static_cast<GLsizei>(image.hauteur), 0, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(precedente));
+        if (glGetError() != GL_NO_ERROR) {
+            glDeleteTextures(1, &nom);
+            return nullptr;
+        }
+        auto* texture = new Texture{reinterpret_cast<void*>(static_cast<std::uintptr_t>(nom)),
+                                    static_cast<float>(image.largeur), static_cast<float>(image.hauteur)};
+        std::shared_ptr<bool> vivant = vivant_;
+        return TexturePtr(texture, [vivant, nom](const Texture* t) {
+            // Une texture qui survit à la fenêtre a déjà disparu avec le contexte OpenGL.
+            if (*vivant) glDeleteTextures(1, &nom);
+            delete t;
+        });
+    }
+
+    void montrer_curseur_attente() override { attente_ = true; }
+
+    const Polices& polices() const override { return polices_; }
+
+    void fermer() override { glfwSetWindowShouldClose(fenetre_, GLFW_TRUE); }
+
+    // Pour la boucle : les demandes de l'image qui vient de finir.
+    DemandesImage prendre_demandes() {
+        DemandesImage d = demandes_;
+        demandes_.effacer();
+        return d;
+    }
+
+    // Applique le curseur d'attente demandé pendant l'image, ou rend la
+    // main au moteur d'ImGui.
+    void appliquer_curseur() {
+        ImGuiIO& io = ImGui::GetIO();
+        if (attente_) {
+            if (curseur_attente_ == nullptr) curseur_attente_ = creer_curseur_attente();
+            if (curseur_attente_ != nullptr) {
+                glfwSetCursor(fenetre_, curseur_attente_);
+                io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+            }
+        } else {
+            io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
+        }
+        attente_ = false;
+    }
+
+private:
+    GLFWwindow* fenetre_;
+    Polices polices_;
+    std::shared_ptr<bool> vivant_;
+    DemandesImage demandes_;
+    bool attente_ = false;
+    GLFWcursor* curseur_attente_ = nullptr;
+};
+
+// Une action de l'utilisateur ou du système de fenêtres est arrivée.
+bool& entree_recue() {
+    static bool recue = false;
+    return recue;
+}
+void noter_entree() { entree_recue() = true; }
+
+void installer_rappels_entree(GLFWwindow* f) {
+    // Posés avant ceux du moteur d'ImGui, qui les appelle à son tour.
+    glfwSetCursorPosCallback(f, [](GLFWwindow*, double, double) { noter_entree(); });
+    glfwSetMouseButtonCallback(f, [](GLFWwindow*, int, int, int) { noter_entree(); });
+    glfwSetScrollCallback(f, [](GLFWwindow*, double, double) { noter_entree(); });
+    glfwSetKeyCallback(f, [](GLFWwindow*, int, int, int, int) { noter_entree(); });
+    glfwSetCharCallback(f, [](GLFWwindow*, unsigned int) { noter_entree(); });
+    glfwSetCursorEnterCallback(f, [](GLFWwindow*, int) { noter_entree(); });
+    glfwSetWindowFocusCallback(f, [](GLFWwindow*, int) { noter_entree(); });
+    glfwSetWindowSizeCallback(f, [](GLFWwindow*, int, int) { noter_entree(); });
+    glfwSetWindowRefreshCallback(f, [](GLFWwindow*) { noter_entree(); });
+}
+
+// Après une action, ImGui a besoin de quelques images pour se stabiliser
+// (survol, clic, fenêtres qui prennent leur taille).
+constexpr int images_apres_entree = 3;
+
+// Libère GLFW à la sortie, quoi qu'il arrive.
+struct SessionGlfw {
+    bool ouverte = false;
+    GLFWwindow* fenetre = nullptr;
+    bool imgui = false, moteur_glfw = false, moteur_gl = false;
+    ~SessionGlfw() {
+        if (moteur_gl) ImGui_ImplOpenGL3_Shutdown();
+        if (moteur_glfw) ImGui_ImplGlfw_Shutdown();
+        if (imgui) ImGui::DestroyContext();
+        if (fenetre != nullptr) glfwDestroyWindow(fenetre);
+        if (ouverte) glfwTerminate();
+    }
+};
+
+}  // namespace
+
+Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplication fabrique) {
+    derniere_erreur_glfw().clear();
+    glfwSetErrorCallback(rappel_erreur_glfw);
+    SessionGlfw session;
+    if (glfwInit() != GLFW_TRUE) return erreur(erreur_glfw("Impossible d'initialiser GLFW."));
+    session.ouverte = true;
+
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    session.fenetre = glfwCreateWindow(std::max(options.largeur, 1), std::max(options.hauteur, 1),
+                                       options.titre.c_str(), nullptr, nullptr);
+    if (session.fenetre == nullptr) return erreur(erreur_glfw("Impossible d'ouvrir la fenêtre."));
+    GLFWwindow* fenetre = session.fenetre;
+
+    if (options.icone.largeur > 0 && options.icone.hauteur > 0 &&
+        options.icone.pixels.size() == std::size_t{options.icone.largeur} * options.icone.hauteur * 4) {
+        GLFWimage icone{static_cast<int>(options.icone.largeur), static_cast<int>(options.icone.hauteur),
+                        const_cast<unsigned char*>(options.icone.pixels.data())};
+        glfwSetWindowIcon(fenetre, 1, &icone);
+    }
+
+    glfwMakeContextCurrent(fenetre);
+    glfwSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    session.imgui = true;
+    ImGuiIO& io = ImGui::GetIO();
+    // Rien de la fenêtre ni de la mémoire d'ImGui ne survit d'une exécution à l'autre.
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+
+    auto polices = charger_polices(*io.Fonts);
+    if (!polices.ok()) return erreur(polices.erreur());
+
+    installer_rappels_entree(fenetre);
+    if (!ImGui_ImplGlfw_InitForOpenGL(fenetre, true)) return erreur("Impossible de préparer ImGui pour GLFW.");
+    session.moteur_glfw = true;
+    if (!ImGui_ImplOpenGL3_Init("#version 130")) return erreur("Impossible de préparer ImGui pour OpenGL 3.");
+    session.moteur_gl = true;
+
+    {
+        ContexteGlfw contexte(fenetre, polices.valeur());
+        std::unique_ptr<ApplicationFenetre> application = fabrique ? fabrique(contexte) : nullptr;
+
+        int images_a_faire = images_apres_entree;
+        DemandesImage demandes;
+        while (glfwWindowShouldClose(fenetre) != GLFW_TRUE) {
+            entree_recue() = false;
+            if (images_a_faire > 0 || (demandes.delai() && demandes.delai()->count() == 0)) {
+                glfwPollEvents();
+            } else if (demandes.delai()) {
+                glfwWaitEventsTimeout(static_cast<double>(demandes.delai()->count()) / 1000.0);
+            } else {
+                glfwWaitEvents();
+            }
+            if (glfwWindowShouldClose(fenetre) == GLFW_TRUE) break;
+            if (entree_recue()) images_a_faire = images_apres_entree;
+            if (images_a_faire > 0) --images_a_faire;
+
+            // Fenêtre réduite : rien à dessiner, on attend la suite.
+            int largeur = 0, hauteur = 0;
+            glfwGetFramebufferSize(fenetre, &largeur, &hauteur);
+            if (largeur <= 0 || hauteur <= 0) {
+                demandes.effacer();
+                continue;
+            }
+
+            ImGui_ImplOpenGL3_NewFrame();
+            ImGui_ImplGlfw_NewFrame();
+            ImGui::NewFrame();
+            if (application) application->mettre_a_jour(contexte);
+            ImGui::Render();
+            contexte.appliquer_curseur();
+            demandes = contexte.prendre_demandes();
+
+            glViewport(0, 0, largeur, hauteur);
+            const ImVec4 fond = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+            glClearColor(fond.x, fond.y, fond.z, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            glfwSwapBuffers(fenetre);
+        }
+        // L'application (et ses textures) part avant le contexte OpenGL.
+        application.reset();
+    }
+    return Rien{};
+}
+
+}  // namespace sirvane
