@@ -105,6 +105,29 @@ std::string_view sans_blancs_autour(std::string_view texte) {
     return texte;
 }
 
+Resultat<Rien> creer_dossiers(const std::filesystem::path& dossier) {
+    if (dossier.empty()) {
+        return Rien{};  // le dossier courant
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(dossier, ec);
+    if (ec) {
+        // Les codes de std::filesystem sont ceux du système (errno sous
+        // Linux, GetLastError sous Windows) : leur texte vient du même
+        // endroit que celui des écritures.
+#ifdef _WIN32
+        const bool code_systeme = ec.category() == std::system_category();
+#else
+        const bool code_systeme = ec.category() == std::system_category() || ec.category() == std::generic_category();
+#endif
+        if (code_systeme) {
+            return erreur(texte_erreur_systeme(ec.value()));
+        }
+        return erreur(ec.message());
+    }
+    return Rien{};
+}
+
 // --- Dernier projet ------------------------------------------------------------
 
 std::optional<std::filesystem::path> lire_dernier_projet(const Environnement& env) {
@@ -132,10 +155,11 @@ void ecrire_dernier_projet(const std::filesystem::path& projet, const Environnem
     if (!fichier) {
         return;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(fichier->parent_path(), ec);
     // Un échec (dossier ou fichier) est ignoré : le dernier projet n'est
     // qu'une commodité.
+    if (!creer_dossiers(fichier->parent_path()).ok()) {
+        return;
+    }
     (void)ecrire_fichier_entier(*fichier, texte_chemin(projet));
 }
 

@@ -87,6 +87,10 @@ std::string texte_erreur_systeme(int code);
 // créant ou en le remplaçant. L'erreur est le texte du système.
 Resultat<Rien> ecrire_fichier_entier(const std::filesystem::path& chemin, std::string_view contenu);
 
+// Crée le dossier et ceux qui lui manquent au-dessus ; un dossier déjà là
+// n'est pas une erreur. L'erreur est le texte du système.
+Resultat<Rien> creer_dossiers(const std::filesystem::path& dossier);
+
 // Dernier projet : le chemin lu dans le fichier (texte UTF-8, blancs autour
 // retirés), absent sans dossier, sans fichier, si le texte n'est pas de
 // l'UTF-8 ou s'il est vide.

@@ -245,3 +245,30 @@ TEST(EnvironnementSysteme, LitLesVariablesDuProcessus) {
 
 }  // namespace
 }  // namespace sirvane
+
+namespace sirvane {
+namespace {
+
+TEST(CreationDossiers, CreeLesParentsEtAccepteUnDossierExistant) {
+    essais::DossierTemporaire dossier;
+    const auto profond = dossier / "a" / "b c" / "d";
+    ASSERT_TRUE(creer_dossiers(profond).ok());
+    EXPECT_TRUE(std::filesystem::is_directory(profond));
+    EXPECT_TRUE(creer_dossiers(profond).ok());
+}
+
+TEST(CreationDossiers, UnFichierSurLeCheminDonneLeTexteDuSysteme) {
+    essais::DossierTemporaire dossier;
+    essais::ecrire_tout(dossier / "fichier", "x");
+    for (const auto& cible : {dossier / "fichier", dossier / "fichier" / "sous"}) {
+        const auto r = creer_dossiers(cible);
+        ASSERT_FALSE(r.ok()) << cible;
+        // Le texte du système seul, comme pour les écritures (pas celui
+        // d'une exception de la bibliothèque).
+        EXPECT_EQ(r.erreur(), texte_erreur_systeme(ENOTDIR));
+    }
+    EXPECT_EQ(essais::lire_tout(dossier / "fichier"), "x");
+}
+
+}  // namespace
+}  // namespace sirvane

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 
@@ -44,10 +45,12 @@ TEST(DialoguesScriptes, BoiteDeMessageRetenueSansPrendreDeReponse) {
 }
 
 // Les vrais dialogues sans affichage : annulés, l'échec sur la sortie
-// d'erreur, rien ne bloque.
+// d'erreur, rien ne bloque ; et démarrer GTK ne touche pas à la locale des
+// nombres du programme.
 TEST(DialoguesSysteme, SansAffichageSeComportentCommeAnnules) {
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("LC_ALL", "C.UTF-8", 1);
     auto d = creer_dialogues_systeme();
 
     ::testing::internal::CaptureStderr();
@@ -59,6 +62,9 @@ TEST(DialoguesSysteme, SansAffichageSeComportentCommeAnnules) {
     EXPECT_NE(erreurs.find("Dialogue d'ouverture impossible"), std::string::npos) << erreurs;
     EXPECT_NE(erreurs.find("Dialogue d'enregistrement impossible"), std::string::npos) << erreurs;
     EXPECT_NE(erreurs.find("Export impossible : /x.csv : raison"), std::string::npos) << erreurs;
+
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
 }
 
 }  // namespace

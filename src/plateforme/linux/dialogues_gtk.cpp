@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <cctype>
+#include <clocale>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -19,7 +20,15 @@ namespace {
 
 // GTK est-il prêt ? Le premier appel tente de le démarrer.
 bool gtk_pret() {
-    static const bool pret = gtk_init_check(nullptr, nullptr) != FALSE;
+    static const bool pret = [] {
+        // GTK réglerait sinon toute la locale du programme sur celle de
+        // l'utilisateur : la virgule décimale changerait l'écriture et la
+        // lecture des nombres ailleurs. Seule la langue des messages suit
+        // l'utilisateur (libellés des dialogues).
+        gtk_disable_setlocale();
+        std::setlocale(LC_MESSAGES, "");
+        return gtk_init_check(nullptr, nullptr) != FALSE;
+    }();
     return pret;
 }
 
