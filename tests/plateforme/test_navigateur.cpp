@@ -74,3 +74,29 @@ TEST(LanceurSysteme, ProgrammeIntrouvableOuListeVide) {
 
 }  // namespace
 }  // namespace sirvane
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace sirvane {
+namespace {
+
+// Le programme lancé n'hérite pas de nos descripteurs : sans cela, un tube
+// (ou une liaison Modbus) ouvert sans O_CLOEXEC resterait ouvert chez lui.
+TEST(LanceurSysteme, DescripteursDuProgrammeNonHerites) {
+    int tube[2];
+    ASSERT_EQ(::pipe(tube), 0);  // sans O_CLOEXEC, exprès
+    LanceurSysteme lanceur;
+    ASSERT_TRUE(lanceur.lancer({"sleep", "3"}).ok());
+    ::close(tube[1]);
+    // Plus aucun bout d'écriture ouvert : la lecture voit la fin du tube
+    // tout de suite, sans attendre la fin de « sleep ».
+    pollfd attente{tube[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&attente, 1, 1000), 1);
+    char octet = 0;
+    EXPECT_EQ(::read(tube[0], &octet, 1), 0);
+    ::close(tube[0]);
+}
+
+}  // namespace
+}  // namespace sirvane

@@ -28,8 +28,24 @@ Resultat<Rien> LanceurSysteme::lancer(const std::vector<std::string>& arguments)
     }
     argv.push_back(nullptr);
 
+    // Le programme lancé (et le navigateur après lui) ne garde aucun de nos
+    // descripteurs au-delà des trois premiers : une liaison Modbus ou un
+    // fichier ouvert sans O_CLOEXEC resterait sinon ouvert chez lui.
+    posix_spawn_file_actions_t actions;
+    if (const int code = posix_spawn_file_actions_init(&actions); code != 0) {
+        return erreur(texte_erreur_systeme(code));
+    }
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    if (const int code = posix_spawn_file_actions_addclosefrom_np(&actions, 3); code != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return erreur(texte_erreur_systeme(code));
+    }
+#else
+#error "posix_spawn_file_actions_addclosefrom_np (glibc 2.34 ou plus) est nécessaire"
+#endif
     pid_t pid = 0;
-    const int code = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    const int code = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (code != 0) {
         return erreur(texte_erreur_systeme(code));
     }
