@@ -2,6 +2,7 @@
 // dans un texte qui grandit, sans arbre intermédiaire.
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -54,15 +55,62 @@ std::size_t longueur_utf8(const unsigned char* p, const unsigned char* fin) {
     return 0;
 }
 
+// Le texte produit : une seule zone qui grandit, où l'on écrit par pointeur.
+// Chaque écriture réserve d'abord la place qu'elle peut prendre au plus.
+class Tampon {
+public:
+    explicit Tampon(std::string& s, std::size_t estimation) : s_(s) {
+        s_.resize(estimation < 64 ? 64 : estimation);
+        p_ = s_.data();
+        fin_ = p_ + s_.size();
+    }
+    ~Tampon() { s_.resize(static_cast<std::size_t>(p_ - s_.data())); }
+    Tampon(const Tampon&) = delete;
+    Tampon& operator=(const Tampon&) = delete;
+
+    char* reserver(std::size_t n) {
+        if (static_cast<std::size_t>(fin_ - p_) < n) agrandir(n);
+        return p_;
+    }
+    void avancer(char* nouveau) { p_ = nouveau; }
+
+    void car(char c) {
+        *reserver(1) = c;
+        ++p_;
+    }
+    void ecrire(const char* t, std::size_t n) {
+        std::memcpy(reserver(n), t, n);
+        p_ += n;
+    }
+    template <std::size_t N>
+    void litteral(const char (&t)[N]) {
+        ecrire(t, N - 1);
+    }
+
+private:
+    void agrandir(std::size_t n) {
+        const std::size_t ecrit = static_cast<std::size_t>(p_ - s_.data());
+        std::size_t taille = s_.size() * 2;
+        if (taille < ecrit + n) taille = ecrit + n;
+        s_.resize(taille);
+        p_ = s_.data() + ecrit;
+        fin_ = s_.data() + s_.size();
+    }
+
+    std::string& s_;
+    char* p_;
+    char* fin_;
+};
+
 template <bool Joli>
 class Ecrivain {
 public:
-    explicit Ecrivain(std::string& sortie) : s_(sortie) {}
+    explicit Ecrivain(Tampon& sortie) : s_(sortie) {}
 
     // --- structure ---------------------------------------------------------
 
     void ouvrir(char c) {
-        s_.push_back(c);
+        s_.car(c);
         ++niveau_;
         vide_[niveau_] = true;
     }
@@ -71,46 +119,62 @@ public:
         const bool vide = vide_[niveau_];
         --niveau_;
         if (Joli && !vide) nouvelle_ligne();
-        s_.push_back(c);
+        s_.car(c);
     }
 
     // Avant chaque élément d'un tableau ou membre d'un objet.
     void element() {
-        if (!vide_[niveau_]) s_.push_back(',');
+        if (!vide_[niveau_]) s_.car(',');
         vide_[niveau_] = false;
         if (Joli) nouvelle_ligne();
     }
 
-    // Les clés sont des noms de champs : rien à échapper.
+    // Les clés sont des noms de champs : rien à échapper. Copie de taille
+    // connue à la compilation pour les noms écrits en littéral.
+    template <std::size_t N>
+    void cle(const char (&nom)[N]) {
+        element();
+        char* p = s_.reserver(N + 3);
+        *p++ = '"';
+        std::memcpy(p, nom, N - 1);
+        p += N - 1;
+        *p++ = '"';
+        *p++ = ':';
+        if (Joli) *p++ = ' ';
+        s_.avancer(p);
+    }
+
     void cle(std::string_view nom) {
         element();
-        s_.push_back('"');
-        s_.append(nom);
-        if (Joli)
-            s_.append("\": ", 3);
-        else
-            s_.append("\":", 2);
+        char* p = s_.reserver(nom.size() + 4);
+        *p++ = '"';
+        std::memcpy(p, nom.data(), nom.size());
+        p += nom.size();
+        *p++ = '"';
+        *p++ = ':';
+        if (Joli) *p++ = ' ';
+        s_.avancer(p);
     }
 
     // --- valeurs -----------------------------------------------------------
 
-    void nul() { s_.append("null", 4); }
+    void nul() { s_.litteral("null"); }
     void booleen(bool b) {
         if (b)
-            s_.append("true", 4);
+            s_.litteral("true");
         else
-            s_.append("false", 5);
+            s_.litteral("false");
     }
 
     void entier(unsigned v) {
-        char t[12];
-        const auto r = std::to_chars(t, t + sizeof t, v);
-        s_.append(t, r.ptr);
+        char* p = s_.reserver(12);
+        s_.avancer(std::to_chars(p, p + 12, v).ptr);
     }
 
     template <class F>
     void flottant(F v) {
-        json::ajouter_flottant(s_, v);
+        char* p = s_.reserver(json::taille_flottant_max);
+        s_.avancer(json::ecrire_flottant(p, v));
     }
 
     template <class F>
@@ -127,63 +191,87 @@ public:
     // fichier, et le projet ne se rouvrirait plus.
     void texte(std::string_view t) {
         static constexpr char hex[] = "0123456789abcdef";
-        s_.push_back('"');
+        // Au pire six octets écrits par octet lu (\u00XX), plus les guillemets.
+        char* o = s_.reserver(6 * t.size() + 2);
+        *o++ = '"';
         const auto* p = reinterpret_cast<const unsigned char*>(t.data());
         const auto* const fin = p + t.size();
-        const auto* debut = p;
         while (p < fin) {
             const unsigned char c = *p;
             if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+                *o++ = static_cast<char>(c);
                 ++p;
                 continue;
             }
             if (c >= 0x80) {
                 const std::size_t n = longueur_utf8(p, fin);
                 if (n != 0) {
+                    std::memcpy(o, p, n);
+                    o += n;
                     p += n;
                     continue;
                 }
             }
-            s_.append(reinterpret_cast<const char*>(debut), static_cast<std::size_t>(p - debut));
+            *o++ = '\\';
             switch (c) {
-                case '"': s_.append("\\\"", 2); break;
-                case '\\': s_.append("\\\\", 2); break;
-                case '\b': s_.append("\\b", 2); break;
-                case '\f': s_.append("\\f", 2); break;
-                case '\n': s_.append("\\n", 2); break;
-                case '\r': s_.append("\\r", 2); break;
-                case '\t': s_.append("\\t", 2); break;
+                case '"': *o++ = '"'; break;
+                case '\\': *o++ = '\\'; break;
+                case '\b': *o++ = 'b'; break;
+                case '\f': *o++ = 'f'; break;
+                case '\n': *o++ = 'n'; break;
+                case '\r': *o++ = 'r'; break;
+                case '\t': *o++ = 't'; break;
                 default:
                     if (c < 0x20) {
-                        const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-                        s_.append(u, 6);
+                        *o++ = 'u';
+                        *o++ = '0';
+                        *o++ = '0';
+                        *o++ = hex[c >> 4];
+                        *o++ = hex[c & 0xF];
                     } else {
-                        s_.append("\xEF\xBF\xBD", 3);  // U+FFFD
+                        --o;  // pas d'échappement : U+FFFD
+                        std::memcpy(o, "\xEF\xBF\xBD", 3);
+                        o += 3;
                     }
             }
             ++p;
-            debut = p;
         }
-        s_.append(reinterpret_cast<const char*>(debut), static_cast<std::size_t>(p - debut));
-        s_.push_back('"');
+        *o++ = '"';
+        s_.avancer(o);
     }
 
     void couleur(const Couleur& c) {
         ouvrir('[');
         element();
-        entier(c.r);
+        octet(c.r);
         element();
-        entier(c.v);
+        octet(c.v);
         element();
-        entier(c.b);
+        octet(c.b);
         fermer(']');
+    }
+
+    void octet(std::uint8_t v) {
+        char* p = s_.reserver(3);
+        if (v >= 100) {
+            *p++ = static_cast<char>('0' + v / 100);
+            *p++ = static_cast<char>('0' + v / 10 % 10);
+        } else if (v >= 10) {
+            *p++ = static_cast<char>('0' + v / 10);
+        }
+        *p++ = static_cast<char>('0' + v % 10);
+        s_.avancer(p);
     }
 
     template <std::size_t N>
     void nom(const std::array<std::string_view, N>& noms, std::size_t indice) {
-        s_.push_back('"');
-        s_.append(noms[indice]);
-        s_.push_back('"');
+        const std::string_view n = noms[indice];
+        char* p = s_.reserver(n.size() + 2);
+        *p++ = '"';
+        std::memcpy(p, n.data(), n.size());
+        p += n.size();
+        *p++ = '"';
+        s_.avancer(p);
     }
 
     void format(const FormatMot& f) {
@@ -385,11 +473,16 @@ public:
 
 private:
     void nouvelle_ligne() {
-        s_.push_back('\n');
-        s_.append(static_cast<std::size_t>(2 * niveau_), ' ');
+        // Saut de ligne et deux blancs par niveau : on copie toujours 32
+        // octets (copie de taille fixe, rapide) et l'on n'en garde que la part
+        // utile. Les enregistrements ne dépassent pas sept niveaux.
+        static constexpr char blancs[33] = "\n                               ";
+        char* p = s_.reserver(32);
+        std::memcpy(p, blancs, 32);
+        s_.avancer(p + 1 + 2 * niveau_);
     }
 
-    std::string& s_;
+    Tampon& s_;
     int niveau_ = 0;
     // Pour chaque niveau ouvert : aucun membre encore écrit. Les
     // enregistrements s'imbriquent sur sept niveaux au plus.
@@ -401,23 +494,27 @@ private:
 std::string ecrire_projet(const std::vector<Machine>& projet) {
     std::string sortie;
     std::size_t estimation = 2;
-    for (const auto& m : projet) estimation += 512 + 1024 * m.widgets.size() + 128 * m.symboles.size();
-    sortie.reserve(estimation);
-    Ecrivain<true> e(sortie);
-    e.ouvrir('[');
-    for (const auto& m : projet) {
-        e.element();
-        e.machine(m);
+    for (const auto& m : projet) estimation += 512 + 900 * m.widgets.size() + 128 * m.symboles.size();
+    {
+        Tampon tampon(sortie, estimation);
+        Ecrivain<true> e(tampon);
+        e.ouvrir('[');
+        for (const auto& m : projet) {
+            e.element();
+            e.machine(m);
+        }
+        e.fermer(']');
     }
-    e.fermer(']');
     return sortie;
 }
 
 std::string ecrire_widget(const WidgetSupervision& widget) {
     std::string sortie;
-    sortie.reserve(384);
-    Ecrivain<false> e(sortie);
-    e.widget(widget);
+    {
+        Tampon tampon(sortie, 512);
+        Ecrivain<false> e(tampon);
+        e.widget(widget);
+    }
     return sortie;
 }
 

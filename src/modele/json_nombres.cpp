@@ -10,19 +10,18 @@ namespace sirvane::json {
 namespace {
 
 template <class F>
-void ajouter(std::string& sortie, F valeur) {
+char* ecrire(char* s, F valeur) {
     // Forme scientifique la plus courte : [-]c[.ccc]e(+|-)XX
-    char tampon[64];
+    char tampon[48];
     const auto r = std::to_chars(tampon, tampon + sizeof tampon, valeur, std::chars_format::scientific);
     const char* p = tampon;
     const char* const fin = r.ptr;
 
-    bool negatif = false;
-    if (p < fin && *p == '-') {
-        negatif = true;
+    if (*p == '-') {
+        *s++ = '-';
         ++p;
     }
-    char chiffres[40];
+    char chiffres[24];
     int nb = 0;
     while (p < fin && *p != 'e') {
         if (*p != '.') chiffres[nb++] = *p;
@@ -31,42 +30,45 @@ void ajouter(std::string& sortie, F valeur) {
     int exposant = 0;
     if (p < fin) {
         ++p;  // 'e'
-        std::from_chars(*p == '+' ? p + 1 : p, fin, exposant);
+        const bool negatif = *p == '-';
+        for (++p; p < fin; ++p) exposant = exposant * 10 + (*p - '0');
+        if (negatif) exposant = -exposant;
     }
 
-    if (negatif) sortie.push_back('-');
     if (exposant >= -5 && exposant < 16) {
         // Notation décimale ordinaire.
         if (exposant >= 0) {
             const int entiers = exposant + 1;
-            for (int i = 0; i < entiers; ++i) sortie.push_back(i < nb ? chiffres[i] : '0');
-            sortie.push_back('.');
-            if (nb > entiers)
-                sortie.append(chiffres + entiers, static_cast<std::size_t>(nb - entiers));
-            else
-                sortie.push_back('0');
+            for (int i = 0; i < entiers; ++i) *s++ = i < nb ? chiffres[i] : '0';
+            *s++ = '.';
+            if (nb > entiers) {
+                for (int i = entiers; i < nb; ++i) *s++ = chiffres[i];
+            } else {
+                *s++ = '0';
+            }
         } else {
-            sortie.append("0.");
-            sortie.append(static_cast<std::size_t>(-exposant - 1), '0');
-            sortie.append(chiffres, static_cast<std::size_t>(nb));
+            *s++ = '0';
+            *s++ = '.';
+            for (int i = 0; i < -exposant - 1; ++i) *s++ = '0';
+            for (int i = 0; i < nb; ++i) *s++ = chiffres[i];
         }
     } else {
-        sortie.push_back(chiffres[0]);
-        sortie.push_back('.');
-        if (nb > 1)
-            sortie.append(chiffres + 1, static_cast<std::size_t>(nb - 1));
-        else
-            sortie.push_back('0');
-        sortie.push_back('e');
-        char e[8];
-        const auto re = std::to_chars(e, e + sizeof e, exposant);
-        sortie.append(e, re.ptr);
+        *s++ = chiffres[0];
+        *s++ = '.';
+        if (nb > 1) {
+            for (int i = 1; i < nb; ++i) *s++ = chiffres[i];
+        } else {
+            *s++ = '0';
+        }
+        *s++ = 'e';
+        s = std::to_chars(s, s + 8, exposant).ptr;
     }
+    return s;
 }
 
 }  // namespace
 
-void ajouter_flottant(std::string& sortie, float valeur) { ajouter(sortie, valeur); }
-void ajouter_flottant(std::string& sortie, double valeur) { ajouter(sortie, valeur); }
+char* ecrire_flottant(char* sortie, float valeur) { return ecrire(sortie, valeur); }
+char* ecrire_flottant(char* sortie, double valeur) { return ecrire(sortie, valeur); }
 
 }  // namespace sirvane::json
