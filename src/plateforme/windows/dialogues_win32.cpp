@@ -81,7 +81,7 @@ std::optional<std::filesystem::path> choisir(bool enregistrer, const std::vector
     ofn.lpstrFile = tampon.data();
     ofn.nMaxFile = static_cast<DWORD>(tampon.size());
     ofn.lpstrTitle = titre ? t.c_str() : nullptr;
-    ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+    ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
     BOOL ok = FALSE;
     if (enregistrer) {
         // Remplacer un fichier existant se confirme.
