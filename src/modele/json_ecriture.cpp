@@ -265,6 +265,10 @@ public:
 
     template <std::size_t N>
     void nom(const std::array<std::string_view, N>& noms, std::size_t indice) {
+        // Une valeur d'énumération hors de ses variantes (forgée par une
+        // conversion) ne doit pas faire lire hors du tableau des noms : elle
+        // s'écrit comme la première variante, que le lecteur accepte.
+        if (indice >= N) indice = 0;
         const std::string_view n = noms[indice];
         char* p = s_.reserver(n.size() + 2);
         *p++ = '"';

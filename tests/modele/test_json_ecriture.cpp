@@ -277,6 +277,21 @@ TEST(EcritureJson, ValeursNonFiniesToujoursRelisibles) {
     EXPECT_FALSE(rk.max.has_value());
 }
 
+// Une énumération forgée hors de ses variantes s'écrit quand même en un texte
+// que le lecteur accepte.
+TEST(EcritureJson, EnumerationHorsVariantes) {
+    SymboleAnime s;
+    s.forme = static_cast<Forme>(42);
+    auto w = composant("x", s);
+    w.type_adresse = static_cast<TypeAdresse>(7);
+    w.format = static_cast<FormatMot::Variante>(9);
+    const auto relu = lire_widget(ecrire_widget(w));
+    ASSERT_TRUE(relu.ok()) << relu.erreur();
+    EXPECT_EQ(std::get<SymboleAnime>(relu->type_widget).forme, Forme::Moteur);
+    EXPECT_EQ(relu->type_adresse, TypeAdresse::MotMW);
+    EXPECT_EQ(relu->format, FormatMot::EntierNonSigne);
+}
+
 TEST(EcritureJson, EchappementDesTextes) {
     struct Cas {
         std::string texte;

@@ -5,6 +5,9 @@
 
 #include <bit>
 #include <cmath>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 
 #include "modele/json.hpp"
@@ -396,3 +399,44 @@ INSTANTIATE_TEST_SUITE_P(
                   "[\n  {\n    \"ip\": \"x\",\n    \"nom\": \"Étuve\", \"port\": 65536,\n    \"widgets\": []\n  }\n]",
                   "invalid value: integer `65536`, expected u16 at line 4 column 34"}),
     [](const testing::TestParamInfo<CasErreur>& info) { return std::string(info.param.nom); });
+
+// Des textes abîmés (octets changés, ôtés, ajoutés) ne font jamais planter le
+// lecteur : chacun est lu ou refusé avec un texte qui dit sa position.
+TEST(LectureJson, TextesAbimesLusOuRefusesProprement) {
+    std::ifstream f(std::string(SIRVANE_DONNEES_TESTS) + "/json/petit_projet.qzt", std::ios::binary);
+    std::ostringstream flux;
+    flux << f.rdbuf();
+    const std::string modele = flux.str();
+    ASSERT_TRUE(lire_liste_machines(modele).ok());
+
+    // « ... at line L column C », L et C entiers positifs, rien après.
+    const auto finit_par_position = [](const std::string& e) {
+        const std::size_t l = e.rfind(" at line ");
+        const std::size_t c = e.rfind(" column ");
+        if (l == std::string::npos || l == 0 || c == std::string::npos || c < l) return false;
+        const std::string ligne = e.substr(l + 9, c - l - 9);
+        const std::string colonne = e.substr(c + 8);
+        const auto chiffres = [](const std::string& n) {
+            return !n.empty() && n[0] != '0' && n.find_first_not_of("0123456789") == std::string::npos;
+        };
+        return chiffres(ligne) && chiffres(colonne);
+    };
+    const char octets[] = {'{', '}', '[', ']', '"', ',', ':', '\\', '0', '-', 'e', '.', ' ', '\0', '\xC3'};
+    std::mt19937 alea(20261221);
+    for (int essai = 0; essai < 3000; ++essai) {
+        std::string t = modele;
+        const int changements = 1 + essai % 3;
+        for (int k = 0; k < changements && !t.empty(); ++k) {
+            const std::size_t i = alea() % t.size();
+            const char c = octets[alea() % sizeof octets];
+            switch (alea() % 3) {
+                case 0: t[i] = c; break;
+                case 1: t.erase(i, 1); break;
+                default: t.insert(t.begin() + static_cast<std::ptrdiff_t>(i), c);
+            }
+        }
+        const auto r = lire_liste_machines(t);
+        if (r.ok()) continue;
+        ASSERT_TRUE(finit_par_position(r.erreur())) << r.erreur() << "\n" << t;
+    }
+}
