@@ -1,0 +1,367 @@
+// L'opération de chaque image : publication du système choisi, ouverture
+// d'un projet en trois images, panneaux de la fenêtre, raccourcis de
+// l'édition, synoptique, fenêtres d'outils et demandes d'image.
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include <imgui.h>
+
+#include "application/menus/barre_etat.hpp"
+#include "application/menus/menus.hpp"
+#include "application/mod/application.hpp"
+#include "application/mod/provisoire_edition.hpp"
+#include "application/mod/provisoire_fenetres.hpp"
+#include "application/mod/provisoire_synoptique.hpp"
+
+namespace sirvane {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Les panneaux couvrent la fenêtre ; ils ne passent jamais devant les
+// fenêtres d'outils.
+constexpr ImGuiWindowFlags options_panneau = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse |
+                                             ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                             ImGuiWindowFlags_NoBringToFrontOnFocus;
+constexpr ImGuiWindowFlags options_panneau_fixe = options_panneau | ImGuiWindowFlags_NoResize |
+                                                  ImGuiWindowFlags_NoScrollbar |
+                                                  ImGuiWindowFlags_NoScrollWithMouse;
+
+// Le rectangle encore libre pour les panneaux suivants.
+struct Rectangle {
+    ImVec2 min;
+    ImVec2 max;
+    float largeur() const { return std::max(0.0f, max.x - min.x); }
+    float hauteur() const { return std::max(0.0f, max.y - min.y); }
+};
+
+// Les panneaux aux bords de la fenêtre, comme l'entend la boîte à outils :
+// chacun prend sa place sur ce qui reste, le centre a le reste.
+class Panneaux {
+public:
+    explicit Panneaux(const ImGuiViewport& ecran) : libre_{ecran.WorkPos, ImVec2(ecran.WorkPos.x + ecran.WorkSize.x, ecran.WorkPos.y + ecran.WorkSize.y)} {
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.0f, 1.0f));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    }
+    ~Panneaux() { ImGui::PopStyleVar(2); }
+    Panneaux(const Panneaux&) = delete;
+    Panneaux& operator=(const Panneaux&) = delete;
+
+    // Panneau du haut : la barre de menus.
+    template <class F>
+    void haut(const char* id, F&& contenu) {
+        const float h = std::min(ImGui::GetFrameHeight(), libre_.hauteur());
+        ImGui::SetNextWindowPos(libre_.min);
+        ImGui::SetNextWindowSize(ImVec2(libre_.largeur(), h));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        if (ImGui::Begin(id, nullptr, options_panneau_fixe | ImGuiWindowFlags_MenuBar)) {
+            if (ImGui::BeginMenuBar()) {
+                contenu();
+                ImGui::EndMenuBar();
+            }
+        }
+        ImGui::End();
+        ImGui::PopStyleVar();
+        libre_.min.y += h;
+    }
+
+    // Panneau du bas : une rangée.
+    template <class F>
+    void bas(const char* id, F&& contenu) {
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float h = std::min(ImGui::GetFrameHeight() + 2.0f * style.WindowPadding.y, libre_.hauteur());
+        ImGui::SetNextWindowPos(ImVec2(libre_.min.x, libre_.max.y - h));
+        ImGui::SetNextWindowSize(ImVec2(libre_.largeur(), h));
+        if (ImGui::Begin(id, nullptr, options_panneau_fixe)) {
+            ImGui::AlignTextToFramePadding();
+            contenu();
+        }
+        ImGui::End();
+        libre_.max.y -= h;
+    }
+
+    // Panneau de côté redimensionnable ; rend sa largeur.
+    template <class F>
+    float cote(const char* id, bool gauche, float defaut, float minimum, float maximum, F&& contenu) {
+        const float h = libre_.hauteur();
+        maximum = std::max(minimum, maximum);
+        ImGui::SetNextWindowPos(gauche ? libre_.min : ImVec2(libre_.max.x, libre_.min.y), ImGuiCond_Always,
+                                gauche ? ImVec2(0.0f, 0.0f) : ImVec2(1.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(defaut, h), ImGuiCond_FirstUseEver);
+        ImGui::SetNextWindowSizeConstraints(ImVec2(minimum, h), ImVec2(maximum, h));
+        float largeur = defaut;
+        if (ImGui::Begin(id, nullptr, options_panneau)) contenu();
+        largeur = ImGui::GetWindowWidth();
+        ImGui::End();
+        if (gauche) {
+            libre_.min.x += largeur;
+        } else {
+            libre_.max.x -= largeur;
+        }
+        return largeur;
+    }
+
+    // Le centre : ce qui reste.
+    template <class F>
+    void centre(F&& contenu) {
+        ImGui::SetNextWindowPos(libre_.min);
+        ImGui::SetNextWindowSize(ImVec2(libre_.largeur(), libre_.hauteur()));
+        if (ImGui::Begin("centre", nullptr, options_panneau_fixe)) contenu();
+        ImGui::End();
+    }
+
+private:
+    Rectangle libre_;
+};
+
+// Position par défaut d'une fenêtre d'outils, depuis le coin du contenu.
+void placer_fenetre(float x, float y, float largeur, float hauteur) {
+    const ImVec2 origine = ImGui::GetMainViewport()->Pos;
+    ImGui::SetNextWindowPos(ImVec2(origine.x + x, origine.y + y), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(largeur, hauteur), ImGuiCond_FirstUseEver);
+}
+
+constexpr ImGuiWindowFlags options_outil = ImGuiWindowFlags_NoSavedSettings;
+constexpr ImGuiWindowFlags options_outil_fixe = ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoResize |
+                                                ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize;
+
+}  // namespace
+
+LargeurVolet largeur_volet_proprietes(float largeur_ecran) {
+    // Bornes 180 et 0,35 × W, prises dans l'ordre croissant.
+    const float a = 180.0f;
+    const float b = 0.35f * largeur_ecran;
+    const float bas = std::min(a, b);
+    const float haut = std::max(a, b);
+    return LargeurVolet{std::clamp(0.22f * largeur_ecran, bas, haut), bas, haut};
+}
+
+void panneau_sans_projet() {
+    const ImVec2 taille = ImGui::CalcTextSize(texte_sans_projet);
+    const ImVec2 place = ImGui::GetContentRegionAvail();
+    const ImVec2 depart = ImGui::GetCursorPos();
+    ImGui::SetCursorPos(ImVec2(depart.x + std::max(0.0f, (place.x - taille.x) * 0.5f),
+                               depart.y + std::max(0.0f, (place.y - taille.y) * 0.5f)));
+    ImGui::TextUnformatted(texte_sans_projet);
+}
+
+void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
+    // 1. Le système choisi, borné à la liste, publié pour la tâche.
+    projet_partage->avec([&](const Projet& projet) {
+        if (systeme_courant >= projet.size()) systeme_courant = projet.empty() ? 0 : projet.size() - 1;
+    });
+    if (systeme_courant_partage) {
+        auto partage = (*systeme_courant_partage)->verrouiller();
+        *partage = systeme_courant;
+    }
+
+    // 2. L'ouverture en attente : le fichier est lu à cette image.
+    if (std::optional<std::filesystem::path> chemin = std::exchange(ouverture_en_attente, std::nullopt)) {
+        contexte.montrer_curseur_attente();
+        ouvrir_ou_creer_projet(*chemin);
+        contexte.demander_image();
+    }
+    // 3. L'ouverture demandée : le curseur d'attente est à l'écran avant la lecture.
+    if (std::optional<std::filesystem::path> chemin = std::exchange(ouverture_demandee, std::nullopt)) {
+        contexte.montrer_curseur_attente();
+        ouverture_en_attente = std::move(chemin);
+        contexte.demander_image();
+    }
+
+    const ImGuiViewport& ecran = *ImGui::GetMainViewport();
+    {
+        Panneaux panneaux(ecran);
+
+        // 4. Barre de menus, puis barre d'état.
+        panneaux.haut("menu", [&] { barre_menus(*this, contexte); });
+        panneaux.bas("barre_etat", [&] {
+            contenu_barre_etat(chemin_projet, etat_communication_partage, journal_alarmes_partage, afficher_journal,
+                               contexte, *services.horloge);
+        });
+
+        // 5. Sans projet : le texte au centre, et rien d'autre.
+        if (!chemin_projet) {
+            panneaux.centre([] { panneau_sans_projet(); });
+            return;
+        }
+
+        // 6. Raccourcis de l'édition, sauf quand un champ de texte tient le clavier.
+        if (mode_edition && !ImGui::GetIO().WantTextInput) {
+            RaccourcisEdition r = raccourcis_edition();
+            if (r.retablir) {
+                retablir_modification();
+            } else if (r.annuler) {
+                annuler_modification();
+            }
+            bool copie_faite = false;
+            if (r.copier) {
+                copier_composant();
+                copie_faite = true;
+            }
+            if (r.couper) {
+                if (!copie_faite) copier_composant();
+                supprimer_composant();
+            }
+            if (r.composant_colle) coller_composant(SourceCollage::depuis(std::move(*r.composant_colle)));
+            if (r.dupliquer && copier_composant()) coller_composant(SourceCollage::copie_interne());
+            if (r.supprimer) supprimer_composant();
+        }
+
+        // 7. Panneaux de l'édition.
+        if (mode_edition) {
+            panneaux.cote("outils_edition", true, 200.0f, 96.0f, FLT_MAX, [&] { barre_outils_edition(*this); });
+            const LargeurVolet l = largeur_volet_proprietes(ecran.Size.x);
+            bool modifie = false;
+            panneaux.cote("proprietes_volet", false, l.defaut, l.minimum, l.maximum,
+                          [&] { volet_proprietes(*this, modifie); });
+            if (modifie) valider_modification();
+        }
+
+        // 8. Le synoptique au centre.
+        panneaux.centre([&] { dessiner_synoptique(*this, contexte); });
+    }
+
+    // 9. Fenêtres d'outils.
+    // 9.1 Saisie d'une consigne.
+    if (saisie_consigne) {
+        bool systeme_present = false;
+        std::optional<ContenuConsigne> contenu;
+        projet_partage->avec([&](const Projet& projet) {
+            if (systeme_courant >= projet.size()) return;
+            systeme_present = true;
+            const Machine& m = projet[systeme_courant];
+            if (saisie_consigne->index >= m.widgets.size()) return;
+            const WidgetSupervision& w = m.widgets[saisie_consigne->index];
+            const auto* reglages = std::get_if<Consigne>(&w.type_widget);
+            if (reglages == nullptr) return;
+            ContenuConsigne c;
+            c.nom = w.nom;
+            c.type_adresse = w.type_adresse;
+            c.adresse_mw = w.adresse_mw;
+            c.format = w.format;
+            c.valeur_courante = w.valeur_courante;
+            c.valeur_brute = w.valeur_brute;
+            c.reglages = *reglages;
+            c.cible = CibleAutomate{m.ip, m.port, m.unit_id};
+            contenu = std::move(c);
+        });
+        if (systeme_present && !contenu) {
+            saisie_consigne.reset();  // composant disparu, ou plus une consigne
+        } else if (contenu) {
+            contenu->valeur = &saisie_consigne->valeur;
+            contenu->erreur = &saisie_consigne->erreur;
+            contenu->envoi_commandes = envoi_commandes;
+            bool ouverte = true;
+            ImGui::SetNextWindowPos(ecran.GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+            const std::string titre = "✏ " + contenu->nom + "###saisie_consigne";
+            if (ImGui::Begin(titre.c_str(), &ouverte, options_outil_fixe | ImGuiWindowFlags_NoMove))
+                fenetre_consigne(*contenu);
+            ImGui::End();
+            if (contenu->fermer || !ouverte) saisie_consigne.reset();
+        }
+    }
+
+    // 9.2 Import d'un système.
+    if (!systemes_a_importer.empty()) {
+        ReponseImport reponse;
+        if (ImGui::Begin("📥 Choisir le système à importer", nullptr, options_outil_fixe))
+            reponse = fenetre_import_systeme(systemes_a_importer);
+        ImGui::End();
+        if (reponse.genre == ReponseImport::Genre::Choix && reponse.index < systemes_a_importer.size()) {
+            Machine choisi = std::move(systemes_a_importer[reponse.index]);
+            projet_partage->avec([&](Projet& projet) {
+                projet.push_back(std::move(choisi));
+                systeme_courant = projet.size() - 1;
+            });
+            selection.reset();
+            valider_modification();
+            systemes_a_importer.clear();
+        } else if (reponse.genre == ReponseImport::Genre::Annuler) {
+            systemes_a_importer.clear();
+        }
+    }
+
+    // 9.3 Confirmation de la suppression d'un système.
+    if (confirmer_suppression_systeme) {
+        bool ouverte = true;
+        if (ImGui::Begin("⚠️ Confirmation de suppression", &ouverte, options_outil_fixe))
+            fenetre_suppression_systeme(*this);
+        ImGui::End();
+        if (!ouverte) confirmer_suppression_systeme = false;
+    }
+
+    // 9.4 Courbes de tendance.
+    if (afficher_courbes) {
+        std::optional<std::string> nom_systeme;
+        std::vector<CourbeChoisie> tracables;
+        projet_partage->avec([&](const Projet& projet) {
+            if (systeme_courant >= projet.size()) return;
+            nom_systeme = projet[systeme_courant].nom;
+            tracables = composants_tracables(projet[systeme_courant].widgets);
+        });
+        if (nom_systeme) {
+            garder_courbes_tracables(courbes_choisies, tracables);
+            if (courbes_choisies.empty()) courbes_choisies = tracables;
+            bool ouverte = true;
+            placer_fenetre(80.0f, 110.0f, 900.0f, 420.0f);
+            if (ImGui::Begin("📈 Courbes de tendance", &ouverte, options_outil))
+                fenetre_courbes(*nom_systeme, tracables, courbes_choisies, duree_courbes, pause_courbes,
+                                tendances_partagees);
+            ImGui::End();
+            if (!ouverte) {
+                afficher_courbes = false;
+                pause_courbes.reset();
+            }
+        }
+    }
+
+    // 9.5 Inspecteur Modbus.
+    if (afficher_inspecteur) {
+        bool ouverte = true;
+        placer_fenetre(40.0f, 90.0f, 1000.0f, 420.0f);
+        if (ImGui::Begin("🔍 Inspecteur Modbus", &ouverte, options_outil))
+            fenetre_inspecteur(journal_echanges_partage, echanges_figes, filtre_lectures, filtre_ecritures,
+                               filtre_connexions, erreurs_seulement);
+        ImGui::End();
+        if (!ouverte) {
+            afficher_inspecteur = false;
+            echanges_figes.reset();
+        }
+    }
+
+    // 9.6 Journal des alarmes.
+    if (afficher_journal) {
+        const bool clignotement = phase_clignotement(ImGui::GetTime());
+        bool ouverte = true;
+        placer_fenetre(120.0f, 160.0f, 900.0f, 360.0f);
+        if (ImGui::Begin("🔔 Journal des alarmes", &ouverte, options_outil))
+            fenetre_journal(journal_alarmes_partage, clignotement);
+        ImGui::End();
+        if (!ouverte) afficher_journal = false;
+        contexte.demander_image_dans(250ms);
+    }
+
+    // 9.7 Espace enseignant.
+    if (afficher_enseignant) {
+        bool ouverte = true;
+        placer_fenetre(200.0f, 110.0f, 760.0f, 0.0f);
+        if (ImGui::Begin("🎓 Espace enseignant : pannes simulées", &ouverte, options_outil))
+            fenetre_enseignant(*this);
+        ImGui::End();
+        if (!ouverte) {
+            afficher_enseignant = false;
+            mot_de_passe_saisi.clear();
+            confirmation_saisie.clear();
+            message_enseignant.reset();
+        }
+    }
+
+    // 10. Les valeurs lues arrivent au moins dix fois par seconde.
+    contexte.demander_image_dans(100ms);
+}
+
+}  // namespace sirvane

@@ -1,0 +1,34 @@
+// PROVISOIRE : contenus vides des fenêtres d'outils.
+#include "application/mod/provisoire_fenetres.hpp"
+
+#include <algorithm>
+
+namespace sirvane {
+
+void fenetre_consigne(ContenuConsigne& /*contenu*/) {}
+
+ReponseImport fenetre_import_systeme(const std::vector<Machine>& /*systemes_a_importer*/) { return {}; }
+
+void fenetre_suppression_systeme(ApplicationSupervision& /*application*/) {}
+
+std::vector<CourbeChoisie> composants_tracables(const std::vector<WidgetSupervision>& /*composants*/) { return {}; }
+
+void garder_courbes_tracables(std::vector<CourbeChoisie>& choisies, const std::vector<CourbeChoisie>& tracables) {
+    std::erase_if(choisies, [&](const CourbeChoisie& c) {
+        return std::find(tracables.begin(), tracables.end(), c) == tracables.end();
+    });
+}
+
+void fenetre_courbes(const std::string& /*nom_systeme*/, const std::vector<CourbeChoisie>& /*tracables*/,
+                     std::vector<CourbeChoisie>& /*courbes_choisies*/, double& /*duree_courbes*/,
+                     std::optional<double>& /*pause_courbes*/, const PartagePtr<HistoriqueTendances>& /*tendances*/) {}
+
+void fenetre_inspecteur(const PartagePtr<JournalEchanges>& /*journal_echanges*/,
+                        std::optional<std::vector<EchangeModbus>>& /*echanges_figes*/, bool& /*filtre_lectures*/,
+                        bool& /*filtre_ecritures*/, bool& /*filtre_connexions*/, bool& /*erreurs_seulement*/) {}
+
+void fenetre_journal(const PartagePtr<JournalAlarmes>& /*journal_alarmes*/, bool /*clignotement*/) {}
+
+void fenetre_enseignant(ApplicationSupervision& /*application*/) {}
+
+}  // namespace sirvane
