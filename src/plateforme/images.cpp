@@ -51,7 +51,7 @@ constexpr int cote_maximal = 16384;
 
 }  // namespace
 
-Resultat<ImageRvba> decoder_image(Octets octets) {
+Resultat<ImageRvba> decoder_image(OctetsImage octets) {
     if (octets.empty()) return erreur("image vide");
     if (octets.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return erreur("image trop grande");
@@ -74,26 +74,38 @@ Resultat<ImageRvba> decoder_image(Octets octets) {
 }
 
 Resultat<ImageRvba> lire_image(const std::filesystem::path& chemin) {
-    std::ifstream entree(chemin, std::ios::binary);
-    if (!entree) return erreur("fichier illisible");
-    const std::vector<char> contenu((std::istreambuf_iterator<char>(entree)), std::istreambuf_iterator<char>());
-    if (entree.bad()) return erreur("fichier illisible");
-    return decoder_image(Octets(reinterpret_cast<const std::uint8_t*>(contenu.data()), contenu.size()));
+    // Un dossier s'ouvre comme un fichier sous Linux, et sa lecture lève
+    // une exception : seul un fichier ordinaire est lu.
+    std::error_code e;
+    if (!std::filesystem::is_regular_file(chemin, e)) return erreur("fichier introuvable");
+    const auto taille = std::filesystem::file_size(chemin, e);
+    if (e) return erreur("fichier illisible");
+    if (taille > static_cast<std::uintmax_t>(std::numeric_limits<int>::max())) return erreur("image trop grande");
+    std::vector<char> contenu;
+    try {
+        std::ifstream entree(chemin, std::ios::binary);
+        if (!entree) return erreur("fichier illisible");
+        contenu.assign(std::istreambuf_iterator<char>(entree), std::istreambuf_iterator<char>());
+        if (entree.bad()) return erreur("fichier illisible");
+    } catch (const std::exception&) {
+        return erreur("fichier illisible");
+    }
+    return decoder_image(OctetsImage(reinterpret_cast<const std::uint8_t*>(contenu.data()), contenu.size()));
 }
 
-std::optional<Octets> image_integree(std::string_view nom) {
+std::optional<OctetsImage> image_integree(std::string_view nom) {
 #if defined(SIRVANE_IMAGE_M221)
-    if (nom == "m221.png") return Octets(embarque::image_m221, embarque::image_m221_taille);
+    if (nom == "m221.png") return OctetsImage(embarque::image_m221, embarque::image_m221_taille);
 #endif
 #if defined(SIRVANE_IMAGE_ONDEL_GRAFCET)
     if (nom == "ondel_grafcet.png")
-        return Octets(embarque::image_ondel_grafcet, embarque::image_ondel_grafcet_taille);
+        return OctetsImage(embarque::image_ondel_grafcet, embarque::image_ondel_grafcet_taille);
 #endif
     (void)nom;
     return std::nullopt;
 }
 
-ImageRvba icone_depuis_png(Octets octets_png) {
+ImageRvba icone_depuis_png(OctetsImage octets_png) {
     auto image = decoder_image(octets_png);
     if (image.ok()) return std::move(image).valeur();
     ImageRvba vide;
@@ -105,7 +117,7 @@ ImageRvba icone_depuis_png(Octets octets_png) {
 
 ImageRvba icone_fenetre() {
 #if defined(SIRVANE_IMAGE_ICONE)
-    return icone_depuis_png(Octets(embarque::image_icone, embarque::image_icone_taille));
+    return icone_depuis_png(OctetsImage(embarque::image_icone, embarque::image_icone_taille));
 #else
     return icone_depuis_png({});
 #endif

@@ -24,22 +24,22 @@ struct ImageRvba {
     bool operator==(const ImageRvba&) const = default;
 };
 
-using Octets = std::span<const std::uint8_t>;
+using OctetsImage = std::span<const std::uint8_t>;
 
 // Décode une image PNG ou JPEG tenue en mémoire, convertie en RVBA.
 // L'erreur est un texte français.
-Resultat<ImageRvba> decoder_image(Octets octets);
+Resultat<ImageRvba> decoder_image(OctetsImage octets);
 
 // Lit un fichier entier puis le décode.
 Resultat<ImageRvba> lire_image(const std::filesystem::path& chemin);
 
 // Les octets (PNG) d'une image embarquée, cherchée par son nom de fichier
 // (« m221.png », « ondel_grafcet.png ») ; absent pour un autre nom.
-std::optional<Octets> image_integree(std::string_view nom);
+std::optional<OctetsImage> image_integree(std::string_view nom);
 
 // L'icône de la fenêtre décodée depuis `octets_png` ; une image vide de
 // 32 × 32 pixels (tout à zéro : noir transparent) quand ils ne se décodent pas.
-ImageRvba icone_depuis_png(Octets octets_png);
+ImageRvba icone_depuis_png(OctetsImage octets_png);
 
 // L'icône embarquée de la fenêtre (64 × 64), ou l'image vide de 32 × 32.
 ImageRvba icone_fenetre();
