@@ -79,6 +79,11 @@ options=(
   -o "Dir::State::Lists=$cache/lists"
   -o "Dir::Cache=$cache/apt"
 )
+# En root, apt voudrait télécharger sous l'utilisateur _apt, qui ne peut pas
+# écrire dans un cache de l'utilisateur : on le dit d'emblée.
+if [ "$(id -u)" -eq 0 ]; then
+  options+=(-o "APT::Sandbox::User=root")
+fi
 
 apt-get "${options[@]}" -qq update >&2
 (cd "$cache" && apt-get "${options[@]}" -qq source --download-only "imgui=$VERSION_PAQUET" >&2)

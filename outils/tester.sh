@@ -5,6 +5,9 @@ set -euo pipefail
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$racine/outils/installer-dependances.sh"
 
+# Les sources d'ImGui (paquet source Debian) dans le cache de l'utilisateur.
+bash "$racine/outils/recuperer-imgui.sh" >/dev/null
+
 construction="$racine/build-tests"
 cmake -S "$racine" -B "$construction" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIRVANE_SANITIZE=ON
