@@ -156,6 +156,7 @@ void ServeurModbus::boucle() {
     auto tout_fermer = [&] {
         for (int d : liaisons) ::close(d);
         liaisons.clear();
+        liaisons_ouvertes_ = 0;
     };
     while (!arret_) {
         {
@@ -183,6 +184,7 @@ void ServeurModbus::boucle() {
                 int un = 1;
                 ::setsockopt(d, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
                 liaisons.push_back(d);
+                liaisons_ouvertes_ = liaisons.size();
                 ++connexions_acceptees_;
             }
         }
@@ -201,6 +203,7 @@ void ServeurModbus::boucle() {
             ::close(d);
             liaisons.erase(std::remove(liaisons.begin(), liaisons.end(), d), liaisons.end());
         }
+        liaisons_ouvertes_ = liaisons.size();
     }
     tout_fermer();
 }

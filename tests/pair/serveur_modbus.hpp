@@ -69,6 +69,7 @@ public:
     std::size_t requetes_recues() const { return requetes_recues_.load(); }
     std::size_t reponses_envoyees() const { return reponses_envoyees_.load(); }
     std::size_t connexions_acceptees() const { return connexions_acceptees_.load(); }
+    std::size_t liaisons_ouvertes() const { return liaisons_ouvertes_.load(); }
     // Les PDU (sans en-tête MBAP) des requêtes reçues, dans l'ordre.
     std::vector<std::vector<std::uint8_t>> pdus_recus() const;
 
@@ -107,6 +108,7 @@ private:
     std::atomic<std::size_t> requetes_recues_{0};
     std::atomic<std::size_t> reponses_envoyees_{0};
     std::atomic<std::size_t> connexions_acceptees_{0};
+    std::atomic<std::size_t> liaisons_ouvertes_{0};
     std::thread fil_;
 };
 

@@ -1,0 +1,215 @@
+#include "modbus/client_tcp.hpp"
+
+#include <asio/buffer.hpp>
+#include <asio/error.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/write.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "modbus/runtime.hpp"
+
+namespace sirvane {
+
+namespace {
+
+constexpr std::uint8_t fonction_lire_bobines = 0x01;
+constexpr std::uint8_t fonction_lire_registres = 0x03;
+constexpr std::uint8_t fonction_ecrire_bobine = 0x05;
+constexpr std::uint8_t fonction_ecrire_registre = 0x06;
+
+std::uint16_t lire_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+
+void ecrire_u16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 8);
+    p[1] = static_cast<std::uint8_t>(v & 0xFF);
+}
+
+}  // namespace
+
+std::string texte_erreur_liaison(const std::error_code& erreur) {
+    if (erreur == asio::error::eof) return "connexion fermée par l'automate";
+    if (erreur == asio::error::connection_reset) return "connexion interrompue par l'automate";
+    if (erreur == asio::error::operation_aborted) return "requête abandonnée";
+    if (erreur == asio::error::broken_pipe) return "connexion rompue";
+    if (erreur == asio::error::not_connected || erreur == asio::error::bad_descriptor) return "connexion fermée";
+    return erreur.message();
+}
+
+ClientModbusTcp::ClientModbusTcp(asio::ip::tcp::socket socket, std::uint8_t unit_id)
+    : socket_(std::move(socket)), unit_id_(unit_id) {}
+
+ClientModbusTcp::~ClientModbusTcp() { fermer(); }
+
+asio::awaitable<ConnexionTcp> connecter_tcp(asio::ip::tcp::endpoint adresse, std::uint8_t unit_id) {
+    asio::ip::tcp::socket socket(co_await asio::this_coro::executor);
+    auto [erreur] = co_await socket.async_connect(adresse, sans_exception);
+    if (erreur) co_return ConnexionTcp{erreur, std::nullopt};
+    std::error_code ignoree;
+    socket.set_option(asio::ip::tcp::no_delay(true), ignoree);
+    co_return ConnexionTcp{{}, ClientModbusTcp(std::move(socket), unit_id)};
+}
+
+void ClientModbusTcp::fermer() {
+    if (!socket_) return;
+    std::error_code ignoree;
+    socket_->close(ignoree);
+    socket_.reset();
+}
+
+asio::awaitable<void> ClientModbusTcp::deconnecter() {
+    if (socket_) {
+        std::error_code ignoree;
+        socket_->shutdown(asio::ip::tcp::socket::shutdown_both, ignoree);
+    }
+    fermer();
+    co_return;
+}
+
+ReponseModbus ClientModbusTcp::echec(std::string texte) {
+    fermer();
+    ReponseModbus r;
+    r.genre = ReponseModbus::Liaison;
+    r.erreur = std::move(texte);
+    return r;
+}
+
+asio::awaitable<ReponseModbus> ClientModbusTcp::echanger(std::size_t taille_pdu) {
+    if (!ouvert()) co_return echec("connexion fermée");
+    const std::uint16_t transaction = ++transaction_;
+    const std::uint8_t fonction = requete_[taille_entete_mbap];
+    ecrire_u16(requete_.data(), transaction);
+    ecrire_u16(requete_.data() + 2, 0);
+    ecrire_u16(requete_.data() + 4, static_cast<std::uint16_t>(taille_pdu + 1));
+    requete_[6] = unit_id_;
+
+    auto [erreur_envoi, envoyes] =
+        co_await asio::async_write(*socket_, asio::buffer(requete_.data(), taille_entete_mbap + taille_pdu),
+                                   sans_exception);
+    if (erreur_envoi) co_return echec(texte_erreur_liaison(erreur_envoi));
+
+    // Lecture de la trame : l'en-tête d'abord, contrôlé avant d'attendre le
+    // reste ; le tampon a la taille maximale d'une trame, rien n'est alloué.
+    std::size_t recus = 0;
+    std::size_t attendus = taille_entete_mbap;
+    bool entete_controle = false;
+    std::size_t longueur = 0;
+    while (recus < attendus) {
+        auto [erreur, n] = co_await socket_->async_read_some(
+            asio::buffer(reponse_.data() + recus, reponse_.size() - recus), sans_exception);
+        if (erreur) co_return echec(texte_erreur_liaison(erreur));
+        recus += n;
+        if (!entete_controle && recus >= taille_entete_mbap) {
+            const std::uint16_t protocole = lire_u16(reponse_.data() + 2);
+            if (protocole != 0) {
+                co_return echec(fmt::format("réponse mal formée : identifiant de protocole {} au lieu de 0", protocole));
+            }
+            longueur = lire_u16(reponse_.data() + 4);
+            if (longueur < 2 || longueur > taille_max_pdu + 1) {
+                co_return echec(fmt::format("réponse mal formée : longueur {} hors des bornes (2 à {})", longueur,
+                                            taille_max_pdu + 1));
+            }
+            attendus = taille_entete_mbap - 1 + longueur;
+            entete_controle = true;
+        }
+    }
+    if (recus > attendus) co_return echec("réponse mal formée : octets en trop après la trame");
+
+    const std::uint16_t transaction_recue = lire_u16(reponse_.data());
+    if (transaction_recue != transaction) {
+        co_return echec(fmt::format("réponse à une autre requête (transaction {} au lieu de {})", transaction_recue,
+                                    transaction));
+    }
+    if (reponse_[6] != unit_id_) {
+        co_return echec(fmt::format("réponse d'une autre unité ({} au lieu de {})", reponse_[6], unit_id_));
+    }
+    const std::uint8_t* pdu = reponse_.data() + taille_entete_mbap;
+    taille_reponse_pdu_ = longueur - 1;
+    if (pdu[0] == (fonction | 0x80)) {
+        if (taille_reponse_pdu_ != 2) co_return echec("réponse d'exception mal formée");
+        ReponseModbus r;
+        r.genre = ReponseModbus::Exception;
+        r.code_exception = pdu[1];
+        co_return r;
+    }
+    if (pdu[0] != fonction) {
+        co_return echec(fmt::format("réponse mal formée : fonction {} au lieu de {}", pdu[0], fonction));
+    }
+    ReponseModbus r;
+    r.genre = ReponseModbus::Reponse;
+    co_return r;
+}
+
+asio::awaitable<ReponseModbus> ClientModbusTcp::lire_registres(std::uint16_t debut, std::uint16_t nombre) {
+    std::uint8_t* pdu = requete_.data() + taille_entete_mbap;
+    pdu[0] = fonction_lire_registres;
+    ecrire_u16(pdu + 1, debut);
+    ecrire_u16(pdu + 3, nombre);
+    ReponseModbus r = co_await echanger(5);
+    if (!r.reponse()) co_return r;
+    const std::uint8_t* recu = reponse_.data() + taille_entete_mbap;
+    const std::size_t octets = taille_reponse_pdu_ >= 2 ? recu[1] : 0;
+    if (taille_reponse_pdu_ < 2 || octets != taille_reponse_pdu_ - 2) {
+        co_return echec(fmt::format("réponse mal formée : {} octets annoncés pour {} reçus", octets,
+                                    taille_reponse_pdu_ < 2 ? 0 : taille_reponse_pdu_ - 2));
+    }
+    if (octets % 2 != 0) {
+        co_return echec(fmt::format("réponse mal formée : nombre impair d'octets ({}) pour des mots", octets));
+    }
+    r.mots.resize(octets / 2);
+    for (std::size_t i = 0; i < r.mots.size(); ++i) r.mots[i] = lire_u16(recu + 2 + 2 * i);
+    co_return r;
+}
+
+asio::awaitable<ReponseModbus> ClientModbusTcp::lire_bobines(std::uint16_t debut, std::uint16_t nombre) {
+    std::uint8_t* pdu = requete_.data() + taille_entete_mbap;
+    pdu[0] = fonction_lire_bobines;
+    ecrire_u16(pdu + 1, debut);
+    ecrire_u16(pdu + 3, nombre);
+    ReponseModbus r = co_await echanger(5);
+    if (!r.reponse()) co_return r;
+    const std::uint8_t* recu = reponse_.data() + taille_entete_mbap;
+    const std::size_t octets = taille_reponse_pdu_ >= 2 ? recu[1] : 0;
+    if (taille_reponse_pdu_ < 2 || octets != taille_reponse_pdu_ - 2) {
+        co_return echec(fmt::format("réponse mal formée : {} octets annoncés pour {} reçus", octets,
+                                    taille_reponse_pdu_ < 2 ? 0 : taille_reponse_pdu_ - 2));
+    }
+    r.bits.resize(octets * 8);
+    for (std::size_t i = 0; i < r.bits.size(); ++i) r.bits[i] = ((recu[2 + i / 8] >> (i % 8)) & 1) != 0;
+    co_return r;
+}
+
+namespace {
+// Une écriture simple est acquittée par l'écho exact de sa requête.
+bool echo_conforme(const std::uint8_t* requete, const std::uint8_t* reponse, std::size_t taille_reponse) {
+    return taille_reponse == 5 && std::equal(requete, requete + 5, reponse);
+}
+}  // namespace
+
+asio::awaitable<ReponseModbus> ClientModbusTcp::ecrire_bobine(std::uint16_t adresse, bool actif) {
+    std::uint8_t* pdu = requete_.data() + taille_entete_mbap;
+    pdu[0] = fonction_ecrire_bobine;
+    ecrire_u16(pdu + 1, adresse);
+    ecrire_u16(pdu + 3, actif ? 0xFF00 : 0x0000);
+    ReponseModbus r = co_await echanger(5);
+    if (r.reponse() && !echo_conforme(pdu, reponse_.data() + taille_entete_mbap, taille_reponse_pdu_)) {
+        co_return echec("réponse mal formée : l'écho de l'écriture ne reprend pas la requête");
+    }
+    co_return r;
+}
+
+asio::awaitable<ReponseModbus> ClientModbusTcp::ecrire_registre(std::uint16_t adresse, std::uint16_t valeur) {
+    std::uint8_t* pdu = requete_.data() + taille_entete_mbap;
+    pdu[0] = fonction_ecrire_registre;
+    ecrire_u16(pdu + 1, adresse);
+    ecrire_u16(pdu + 3, valeur);
+    ReponseModbus r = co_await echanger(5);
+    if (r.reponse() && !echo_conforme(pdu, reponse_.data() + taille_entete_mbap, taille_reponse_pdu_)) {
+        co_return echec("réponse mal formée : l'écho de l'écriture ne reprend pas la requête");
+    }
+    co_return r;
+}
+
+}  // namespace sirvane

@@ -1,0 +1,112 @@
+#include "modbus/runtime.hpp"
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+namespace sirvane {
+
+namespace {
+
+unsigned nombre_de_fils(unsigned demande) {
+    if (demande > 0) return demande;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Ce que partagent la coroutine qui attend et le fil qui résout : le fil n'a
+// rien d'autre, il peut donc finir après la coroutine et même après le runtime.
+struct EtatResolution {
+    std::atomic<bool> fini{false};
+    ResolutionNom resultat;
+};
+
+void resoudre_bloquant(EtatResolution& etat, const std::string& hote, std::uint16_t port) {
+    addrinfo indications{};
+    indications.ai_family = AF_UNSPEC;
+    indications.ai_socktype = SOCK_STREAM;
+    addrinfo* liste = nullptr;
+    const std::string service = std::to_string(port);
+    if (::getaddrinfo(hote.c_str(), service.c_str(), &indications, &liste) != 0) {
+        etat.resultat.echec = true;
+    } else {
+        for (addrinfo* a = liste; a != nullptr; a = a->ai_next) {
+            if (a->ai_family != AF_INET && a->ai_family != AF_INET6) continue;
+            asio::ip::tcp::endpoint adresse;
+            std::memcpy(adresse.data(), a->ai_addr, a->ai_addrlen);
+            adresse.resize(a->ai_addrlen);
+            etat.resultat.adresses.push_back(adresse);
+        }
+        ::freeaddrinfo(liste);
+    }
+    etat.fini.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+Runtime::Runtime(unsigned travailleurs)
+    : contexte_(static_cast<int>(nombre_de_fils(travailleurs))), garde_(asio::make_work_guard(contexte_)) {
+    const unsigned n = nombre_de_fils(travailleurs);
+    fils_.reserve(n);
+    try {
+        for (unsigned i = 0; i < n; ++i) {
+            fils_.emplace_back([this] { contexte_.run(); });
+        }
+    } catch (...) {
+        contexte_.stop();
+        for (auto& fil : fils_) fil.join();
+        throw;
+    }
+}
+
+Runtime::~Runtime() {
+    // Les fils quittent run() dès la fin du gestionnaire en cours ; la
+    // destruction du contexte détruit ensuite les coroutines en attente.
+    garde_.reset();
+    contexte_.stop();
+    for (auto& fil : fils_) {
+        if (fil.joinable()) fil.join();
+    }
+}
+
+asio::awaitable<void> dormir(Duree duree) {
+    asio::steady_timer minuterie(co_await asio::this_coro::executor, duree);
+    co_await minuterie.async_wait(sans_exception);
+}
+
+asio::awaitable<bool> avec_delai(asio::awaitable<void> operation, Duree limite) {
+    using namespace asio::experimental::awaitable_operators;
+    asio::steady_timer minuterie(co_await asio::this_coro::executor, limite);
+    auto issue = co_await (std::move(operation) || minuterie.async_wait(sans_exception));
+    co_return issue.index() == 0;
+}
+
+asio::awaitable<ResolutionNom> resoudre(std::string hote, std::uint16_t port) {
+    // Une adresse écrite en chiffres ne passe pas par le système.
+    std::error_code erreur;
+    const asio::ip::address adresse = asio::ip::make_address(hote, erreur);
+    if (!erreur) {
+        co_return ResolutionNom{false, {asio::ip::tcp::endpoint(adresse, port)}};
+    }
+
+    auto etat = std::make_shared<EtatResolution>();
+    try {
+        std::thread([etat, hote, port] { resoudre_bloquant(*etat, hote, port); }).detach();
+    } catch (const std::system_error&) {
+        co_return ResolutionNom{true, {}};
+    }
+    // Le fil ne touche pas au runtime : on regarde où il en est toutes les 2 ms.
+    asio::steady_timer minuterie(co_await asio::this_coro::executor);
+    while (!etat->fini.load(std::memory_order_acquire)) {
+        minuterie.expires_after(std::chrono::milliseconds(2));
+        auto [e] = co_await minuterie.async_wait(sans_exception);
+        if (e) co_return ResolutionNom{true, {}};  // attente annulée
+    }
+    co_return std::move(etat->resultat);
+}
+
+}  // namespace sirvane
