@@ -144,9 +144,11 @@ TEST(Images, LesImagesIntegreesSeTrouventParLeurNomExact) {
         EXPECT_FALSE(image_integree(nom).has_value()) << nom;
     for (const char* nom : {"m221.png", "ondel_grafcet.png"}) {
         auto octets = image_integree(nom);
-        if (!octets) continue;  // pas encore dessinée
+        ASSERT_TRUE(octets.has_value()) << nom;
         auto image = decoder_image(*octets);
-        EXPECT_TRUE(image.ok()) << nom;
+        ASSERT_TRUE(image.ok()) << nom << " : " << image.erreur();
+        EXPECT_GT(image->largeur, image->hauteur) << nom;  // des images en largeur
+        EXPECT_GE(image->hauteur, 400u) << nom;
     }
 }
 
