@@ -136,9 +136,14 @@ public:
                 glfwSetCursor(fenetre_, curseur_attente_);
                 io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
             }
-        } else {
+        } else if (attente_precedente_) {
+            // Fin de l'attente : la flèche tout de suite, sans attendre
+            // l'image suivante (qui peut ne venir qu'avec une action), puis
+            // le curseur d'ImGui à nouveau.
+            glfwSetCursor(fenetre_, nullptr);
             io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
         }
+        attente_precedente_ = attente_;
         attente_ = false;
     }
 
@@ -148,6 +153,7 @@ private:
     std::shared_ptr<bool> vivant_;
     DemandesImage demandes_;
     bool attente_ = false;
+    bool attente_precedente_ = false;
     GLFWcursor* curseur_attente_ = nullptr;
 };
 
