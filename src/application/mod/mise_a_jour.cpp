@@ -88,7 +88,8 @@ public:
     template <class F>
     float cote(const char* id, bool gauche, float defaut, float minimum, float maximum, F&& contenu) {
         const float h = libre_.hauteur();
-        maximum = std::max(minimum, maximum);
+        // Jamais plus large que la place qui reste.
+        maximum = std::max(minimum, std::min(maximum, libre_.largeur()));
         ImGui::SetNextWindowPos(gauche ? libre_.min : ImVec2(libre_.max.x, libre_.min.y), ImGuiCond_Always,
                                 gauche ? ImVec2(0.0f, 0.0f) : ImVec2(1.0f, 0.0f));
         ImGui::SetNextWindowSize(ImVec2(defaut, h), ImGuiCond_FirstUseEver);
