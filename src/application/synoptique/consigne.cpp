@@ -1,0 +1,94 @@
+// Le contenu de la fenêtre de saisie d'une consigne.
+#include "application/synoptique/consigne.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <imgui.h>
+
+#include "es/adresses.hpp"
+#include "es/valeurs.hpp"
+
+namespace sirvane {
+
+namespace {
+
+constexpr ImVec4 couleur_refus(220.0f / 255.0f, 60.0f / 255.0f, 60.0f / 255.0f, 1.0f);
+
+// Au-delà, un double n'a plus de décimale significative à montrer.
+constexpr int decimales_affichables = 17;
+
+}  // namespace
+
+std::string texte_valeur_actuelle(const DonneesConsigne& d) {
+    const double brute = d.valeur_courante ? *d.valeur_courante : static_cast<double>(d.valeur_brute);
+    const auto [v, texte] = valeur_affichee(brute, d.reglages.gain, d.reglages.offset, d.reglages.decimales);
+    (void)v;
+    return "Valeur actuelle : " + texte + " " + d.reglages.unite + "   (" +
+           texte_adresse(d.type_adresse, d.format, d.adresse_mw) + ")";
+}
+
+std::optional<std::string> texte_plage_permise(const Consigne& r) {
+    if (r.min && r.max)
+        return "Valeurs permises : " + texte_nombre(*r.min) + " à " + texte_nombre(*r.max) + " " + r.unite;
+    if (r.min) return "Minimum : " + texte_nombre(*r.min) + " " + r.unite;
+    if (r.max) return "Maximum : " + texte_nombre(*r.max) + " " + r.unite;
+    return std::nullopt;
+}
+
+void champ_nouvelle_valeur(double& valeur, const Consigne& r) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Nouvelle valeur :");
+    ImGui::SameLine();
+    const int d = std::min<int>(r.decimales, decimales_affichables);
+    const float vitesse = static_cast<float>(std::pow(10.0, -std::min<int>(r.decimales, 6)));
+    const std::string format = "%." + std::to_string(d) + "f";
+    const bool borne = r.min && r.max;
+    const double bas = borne ? *r.min : 0.0, haut = borne ? *r.max : 0.0;
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 9.0f);
+    ImGui::DragScalar("##nouvelle_valeur", ImGuiDataType_Double, &valeur, vitesse, borne ? &bas : nullptr,
+                      borne ? &haut : nullptr, format.c_str(), borne ? ImGuiSliderFlags_AlwaysClamp : 0);
+    if (!r.unite.empty()) {
+        ImGui::SameLine();
+        ImGui::TextUnformatted(r.unite.c_str());
+    }
+}
+
+void boutons_envoi_consigne(const DonneesConsigne& d, double valeur, std::optional<std::string>& erreur,
+                            const EnvoiCommandes& envoi_commandes, bool& fermer) {
+    const bool envoyer = ImGui::Button("✔ Envoyer à l'automate") || ImGui::IsKeyPressed(ImGuiKey_Enter, false) ||
+                         ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
+    ImGui::SameLine();
+    const bool annuler = ImGui::Button("Annuler") || ImGui::IsKeyPressed(ImGuiKey_Escape, false);
+    if (envoyer) {
+        const Consigne& r = d.reglages;
+        Resultat<std::uint16_t> mot = valeur_brute_consigne(valeur, r.gain, r.offset, d.format, r.min, r.max);
+        if (!mot.ok()) {
+            erreur = mot.erreur();
+        } else {
+            // Une consigne écrit toujours un mot %MW.
+            envoi_commandes.envoyer(CommandeEcriture{d.cible.ip, d.cible.port, d.cible.unit_id, d.adresse_mw,
+                                                     mot.valeur(), TypeAdresse::MotMW});
+            fermer = true;
+            return;
+        }
+    }
+    if (annuler) fermer = true;
+}
+
+void fenetre_consigne(const DonneesConsigne& d, double& valeur, std::optional<std::string>& erreur,
+                      const EnvoiCommandes& envoi_commandes, bool& fermer, ImFont* police_petite) {
+    ImGui::TextUnformatted(texte_valeur_actuelle(d).c_str());
+    champ_nouvelle_valeur(valeur, d.reglages);
+    if (auto plage = texte_plage_permise(d.reglages)) {
+        if (police_petite != nullptr) ImGui::PushFont(police_petite);
+        ImGui::TextUnformatted(plage->c_str());
+        if (police_petite != nullptr) ImGui::PopFont();
+    }
+    if (erreur) ImGui::TextColored(couleur_refus, "%s", erreur->c_str());
+    ImGui::Dummy(ImVec2(0.0f, 4.0f));
+    boutons_envoi_consigne(d, valeur, erreur, envoi_commandes, fermer);
+}
+
+}  // namespace sirvane
