@@ -331,19 +331,34 @@ TEST(Coquille, EnregistrerSuitUnLienSymbolique) {
     EXPECT_EQ(lire_fichier(vrai), *texte);
 }
 
-TEST(Coquille, UnFichierEnLectureSeuleResteTelQuel) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root écrit partout : le droit d'écriture ne se vérifie pas";
-    Coquille c;
-    ApplicationSupervision& app = c.demarrer();
-    const fs::path projet = c.dossier / "lecture_seule.qzt";
-    const std::string ancien = ecrire_projet(projet_essai());
-    ecrire_fichier(projet, ancien);
-    app.ouvrir_ou_creer_projet(projet);
+// Un fichier que l'utilisateur n'a pas le droit d'écrire reste tel quel,
+// même dans un dossier où il pourrait créer le temporaire et le renommer.
+// Sous root, l'essai se fait dans un processus fils devenu « nobody ».
+TEST(Coquille, UnFichierSansDroitDEcritureResteTelQuel) {
+    essais::DossierCoquille dossier;
+    const fs::path projet = dossier / "lecture_seule.qzt";
+    ecrire_fichier(projet, "ANCIEN");
     ASSERT_EQ(::chmod(projet.c_str(), 0444), 0);
-    c.objets.projet_partage->avec([](Projet& p) { p[0].nom = "autre"; });
-    app.valider_modification();
-    EXPECT_EQ(lire_fichier(projet), ancien);
-    EXPECT_EQ(app.historique.instantanes().size(), 2u);
+    ASSERT_EQ(::chmod(dossier.chemin().c_str(), 0777), 0);
+
+    auto essai = [&]() -> int {
+        const auto r = remplacer_fichier_entier(projet, "NOUVEAU");
+        if (r.ok()) return 2;
+        if (lire_fichier(projet) != "ANCIEN") return 3;
+        if (fs::exists(chemin_temporaire(projet))) return 4;
+        return 0;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_EQ(essai(), 0);
+        return;
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(5);
+            std::_Exit(essai());
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(Coquille, DossierDesImagesDuProjet) {
