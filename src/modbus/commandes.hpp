@@ -10,6 +10,7 @@
 #include <optional>
 
 #include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
 
 #include "modbus/commande.hpp"
 
@@ -73,5 +74,12 @@ CanalCommandes canal_commandes();
 void fin_impulsion(const asio::any_io_executor& executeur, EnvoiCommandes envoi_commandes, CommandeEcriture commande);
 
 inline constexpr std::chrono::milliseconds duree_impulsion{200};
+
+struct ContexteTache;
+
+// Exécute, dans l'ordre d'arrivée, toutes les commandes qui attendent sur le
+// bout de réception de la tâche ; un échec devient l'erreur d'écriture de
+// l'état de la communication.
+asio::awaitable<void> executer_commandes(ContexteTache& contexte);
 
 }  // namespace sirvane
