@@ -2,6 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+
+#include "es/unicode.hpp"
+#include "modbus/connexion.hpp"
+#include "modbus/runtime.hpp"
+
+// GCC 12 croit voir, à la fin des coroutines, un new et un delete mal appariés
+// dans l'allocateur de cadres d'Asio (qui recycle les cadres) : fausse alerte,
+// tue pour les coroutines de ce fichier seulement.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 namespace sirvane {
 
@@ -93,6 +105,218 @@ void signaler_alarme_comm(const PartagePtr<JournalAlarmes>& journal_alarmes, con
     }
     const DateLocale maintenant = horloge.locale();
     journal_alarmes->avec([&](JournalAlarmes& journal) { fusionner_alarmes(journal, nom, "comm:", liste, maintenant); });
+}
+
+namespace {
+
+// Ce que la passe copie du système choisi sous le verrou du projet.
+struct InstantaneSysteme {
+    std::string nom;
+    CibleAutomate cible;
+    bool mots_poids_fort_en_premier = false;
+    std::vector<DescripteurLecture> descripteurs;
+};
+
+CibleAutomate cible_de(const Machine& m) { return CibleAutomate{rogner(m.ip), m.port, m.unit_id}; }
+
+// Ferme et lâche le client de la tâche, s'il y en a un.
+asio::awaitable<void> lacher_client(EtatTache& etat) {
+    if (!etat.client) {
+        co_return;
+    }
+    ClientModbusTcp client = std::move(*etat.client);
+    etat.client.reset();
+    co_await deconnecter(std::move(client));
+}
+
+void publier(ContexteTache& c, const std::function<void(EtatCommunication&)>& changement) {
+    c.etat_communication_partage->avec(changement);
+}
+
+void alarme_liaison(ContexteTache& c, const std::string& nom, const std::string& texte) {
+    signaler_alarme_comm(c.journal_alarmes_partage, nom, AlarmeCommunication{"liaison", "Communication perdue : " + texte},
+                         *c.horloge);
+}
+
+bool attente_en_cours(const EtatTache& etat, Monotone maintenant) {
+    return etat.derniere_tentative && maintenant - *etat.derniere_tentative < attente_reconnexion;
+}
+
+}  // namespace
+
+asio::awaitable<void> passe_communication(ContexteTache& c) {
+    EtatTache& etat = c.etat;
+    const Horloge& horloge = *c.horloge;
+
+    // 1. L'indice du système choisi.
+    const std::size_t indice = c.systeme_courant_partage->copie();
+
+    // 2. L'instantané du système, sous le verrou du projet.
+    std::optional<InstantaneSysteme> systeme = c.projet_partage->avec([&](const Projet& projet) {
+        std::optional<InstantaneSysteme> s;
+        if (indice < projet.size()) {
+            const Machine& m = projet[indice];
+            s = InstantaneSysteme{m.nom, cible_de(m), m.mots_poids_fort_en_premier, descripteurs_lecture(m.widgets)};
+        }
+        return s;
+    });
+    const std::optional<CibleAutomate> cible =
+        systeme ? std::optional<CibleAutomate>(systeme->cible) : std::nullopt;
+
+    // 3. Changement de cible : l'ancienne connexion se ferme, l'attente et le
+    //    chien de garde repartent de zéro.
+    if (cible != etat.cible_courante) {
+        co_await lacher_client(etat);
+        etat.cible_courante = cible;
+        etat.derniere_tentative.reset();
+        etat.watchdog = SuiviWatchdog{std::nullopt, horloge.monotone()};
+        publier(c, [&](EtatCommunication& e) { noter_changement_cible(e, cible); });
+    }
+
+    // 4. Coupure par l'enseignant.
+    etat.coupee = false;
+    if (cible) {
+        const std::string cle = texte_cible(*cible);
+        etat.coupee = c.pannes_partagees->avec(
+            [&](const PannesSimulees& pannes) { return pannes.coupures.find(cle) != pannes.coupures.end(); });
+        if (etat.coupee) {
+            co_await lacher_client(etat);
+        }
+    }
+
+    // 5. Les commandes d'écriture, quoi que fasse la suite.
+    co_await executer_commandes(c);
+
+    // 6. Pas de système.
+    if (!systeme) {
+        co_return;
+    }
+
+    // 7 et 8. Rien à lire : la connexion ouverte reste ouverte.
+    const PlagesLecture plages = planifier_lectures(systeme->descripteurs);
+    if (plages.plages_mots.empty() && plages.plages_bits.empty()) {
+        publier(c, [](EtatCommunication& e) { noter_rien_a_lire(e); });
+        signaler_alarme_comm(c.journal_alarmes_partage, systeme->nom, std::nullopt, horloge);
+        co_return;
+    }
+
+    // 9. Communication coupée : signalée tout de suite, puis toutes les 2 s.
+    if (etat.coupee) {
+        const Monotone maintenant = horloge.monotone();
+        if (!attente_en_cours(etat, maintenant)) {
+            etat.derniere_tentative = maintenant;
+            const std::string texte = "pas de réponse de " + texte_cible(systeme->cible);
+            journaliser_connexion(c.journal_echanges_partage, systeme->cible, texte, false, horloge);
+            publier(c, [&](EtatCommunication& e) { noter_erreur(e, texte); });
+            alarme_liaison(c, systeme->nom, texte);
+        }
+        co_return;
+    }
+
+    // 10. Connexion, au plus une tentative toutes les 2 s.
+    if (!etat.client) {
+        if (attente_en_cours(etat, horloge.monotone())) {
+            co_return;
+        }
+        auto connexion = co_await connecter_automate(systeme->cible, c.journal_echanges_partage);
+        if (!connexion.ok()) {
+            etat.derniere_tentative = horloge.monotone();
+            const std::string texte = connexion.erreur();
+            publier(c, [&](EtatCommunication& e) { noter_erreur(e, texte); });
+            alarme_liaison(c, systeme->nom, texte);
+            co_return;
+        }
+        etat.client.emplace(std::move(connexion).valeur());
+    }
+
+    // 11. Les lectures.
+    IssueLectures issue = co_await lire_plages(*etat.client, systeme->cible, plages.plages_mots, plages.plages_bits,
+                                               c.pannes_partagees, c.journal_echanges_partage);
+
+    // 12. Refus ou échec.
+    if (const auto* refus = std::get_if<RefusModbus>(&issue)) {
+        const std::string texte = refus->texte;
+        publier(c, [&](EtatCommunication& e) { noter_refus(e, texte); });
+        signaler_alarme_comm(c.journal_alarmes_partage, systeme->nom,
+                             AlarmeCommunication{"refus", "Requête refusée : " + texte}, horloge);
+        co_return;
+    }
+    if (const auto* echec = std::get_if<EchecModbus>(&issue)) {
+        const std::string texte = echec->texte;
+        etat.client.reset();
+        etat.derniere_tentative = horloge.monotone();
+        journaliser_connexion(c.journal_echanges_partage, systeme->cible, "Connexion fermée : " + texte, false, horloge);
+        publier(c, [&](EtatCommunication& e) { noter_erreur(e, texte); });
+        alarme_liaison(c, systeme->nom, texte);
+        co_return;
+    }
+    const LecturesPasse& lu = std::get<LecturesPasse>(issue);
+
+    // 13. L'automate tourne-t-il ?
+    const bool en_marche = automate_en_marche(etat.watchdog, systeme->descripteurs, lu.mots_lus, lu.bits_lus,
+                                              systeme->mots_poids_fort_en_premier, horloge.monotone());
+
+    // 14. Valeurs vivantes, alarmes et tendances, seulement si le système
+    //     choisi est toujours le même automate.
+    std::optional<std::pair<std::string, std::vector<AlarmeActive>>> alarmes;
+    c.projet_partage->avec([&](Projet& projet) {
+        if (indice >= projet.size() || cible_de(projet[indice]) != systeme->cible) {
+            return;
+        }
+        Machine& m = projet[indice];
+        ecrire_valeurs_vivantes(m, systeme->descripteurs, lu.mots_lus, lu.bits_lus, systeme->mots_poids_fort_en_premier,
+                                en_marche);
+        if (en_marche) {
+            alarmes.emplace(m.nom, alarmes_actives(m));
+        }
+        const DateLocale maintenant = horloge.locale();
+        c.tendances_partagees->avec(
+            [&](HistoriqueTendances& historique) { echantillonner_tendances(historique, m, maintenant); });
+    });
+
+    // 15. Les alarmes des composants.
+    if (alarmes) {
+        const DateLocale maintenant = horloge.locale();
+        c.journal_alarmes_partage->avec([&](JournalAlarmes& journal) {
+            fusionner_alarmes(journal, alarmes->first, "w:", alarmes->second, maintenant);
+        });
+    }
+
+    // 16. L'alarme d'arrêt de l'automate.
+    signaler_alarme_comm(c.journal_alarmes_partage, systeme->nom,
+                         en_marche ? std::nullopt
+                                   : std::optional<AlarmeCommunication>(
+                                         AlarmeCommunication{"arret", "Automate à l'arrêt (watchdog figé)"}),
+                         horloge);
+
+    // 17. L'état publié.
+    const std::size_t nb_requetes = plages.plages_mots.size() + plages.plages_bits.size();
+    const Monotone fin = horloge.monotone();
+    publier(c, [&](EtatCommunication& e) { noter_passe_complete(e, en_marche, fin, nb_requetes); });
+}
+
+asio::awaitable<void> tache_communication(ProjetPartage projet_partage, SystemeCourantPartage systeme_courant_partage,
+                                          ReceptionCommandes reception_commandes,
+                                          EtatCommunicationPartage etat_communication_partage,
+                                          JournalEchangesPartage journal_echanges_partage,
+                                          JournalAlarmesPartage journal_alarmes_partage,
+                                          PannesPartagees pannes_partagees, TendancesPartagees tendances_partagees,
+                                          std::shared_ptr<Horloge> horloge) {
+    ContexteTache contexte{std::move(projet_partage),
+                           std::move(systeme_courant_partage),
+                           std::move(reception_commandes),
+                           std::move(etat_communication_partage),
+                           std::move(journal_echanges_partage),
+                           std::move(journal_alarmes_partage),
+                           std::move(pannes_partagees),
+                           std::move(tendances_partagees),
+                           horloge ? std::move(horloge) : horloge_systeme(),
+                           EtatTache{}};
+    contexte.etat.watchdog.dernier_changement_watchdog = contexte.horloge->monotone();
+    for (;;) {
+        co_await passe_communication(contexte);
+        co_await dormir(pause_entre_passes);
+    }
 }
 
 }  // namespace sirvane

@@ -7,16 +7,25 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <asio/awaitable.hpp>
+
 #include "es/valeurs.hpp"
+#include "modbus/cible.hpp"
+#include "modbus/client_tcp.hpp"
+#include "modbus/commandes.hpp"
 #include "modbus/etat.hpp"
 #include "modbus/journal_alarmes.hpp"
+#include "modbus/journal_echanges.hpp"
+#include "modbus/pannes.hpp"
 #include "modbus/planification.hpp"
+#include "modbus/tendances.hpp"
 #include "modele/horloge.hpp"
 #include "modele/modele.hpp"
 #include "modele/partage.hpp"
@@ -25,6 +34,15 @@ namespace sirvane {
 
 // Les bits reçus pendant un passage : numéro de %M → valeur.
 using TableBitsLus = std::map<std::uint16_t, bool>;
+
+// Les objets partagés entre l'interface et la tâche, chacun derrière son mutex.
+using ProjetPartage = PartagePtr<Projet>;
+using SystemeCourantPartage = PartagePtr<std::size_t>;
+using EtatCommunicationPartage = PartagePtr<EtatCommunication>;
+using JournalEchangesPartage = PartagePtr<JournalEchanges>;
+using JournalAlarmesPartage = PartagePtr<JournalAlarmes>;
+using PannesPartagees = PartagePtr<PannesSimulees>;
+using TendancesPartagees = PartagePtr<HistoriqueTendances>;
 
 // Délais de la tâche.
 inline constexpr std::chrono::milliseconds pause_entre_passes{150};
@@ -58,5 +76,42 @@ using AlarmeCommunication = std::pair<std::string, std::string>;
 void signaler_alarme_comm(const PartagePtr<JournalAlarmes>& journal_alarmes, const std::string& nom,
                           const std::optional<AlarmeCommunication>& alarme,
                           const Horloge& horloge = *horloge_systeme());
+
+// Ce que la tâche garde d'un passage au suivant.
+struct EtatTache {
+    std::optional<CibleAutomate> cible_courante;   // la cible du passage précédent
+    std::optional<ClientModbusTcp> client;         // la connexion ouverte à cible_courante
+    std::optional<Monotone> derniere_tentative;    // connexion manquée, liaison perdue ou coupure signalée
+    SuiviWatchdog watchdog;
+    bool coupee = false;                           // l'enseignant a coupé le système interrogé
+};
+
+// Tout ce que tient la tâche : les objets partagés, le bout de réception des
+// commandes, l'horloge (monotone et locale) et l'état d'un passage au suivant.
+struct ContexteTache {
+    ProjetPartage projet_partage;
+    SystemeCourantPartage systeme_courant_partage;
+    ReceptionCommandes reception_commandes;
+    EtatCommunicationPartage etat_communication_partage;
+    JournalEchangesPartage journal_echanges_partage;
+    JournalAlarmesPartage journal_alarmes_partage;
+    PannesPartagees pannes_partagees;
+    TendancesPartagees tendances_partagees;
+    std::shared_ptr<Horloge> horloge = horloge_systeme();
+    EtatTache etat;
+};
+
+// Un passage de la tâche, sans la pause qui le suit.
+asio::awaitable<void> passe_communication(ContexteTache& contexte);
+
+// Le corps de la tâche : des passages séparés de 150 ms, jusqu'à la fin du
+// runtime, qui l'abandonne à son attente du moment.
+asio::awaitable<void> tache_communication(ProjetPartage projet_partage, SystemeCourantPartage systeme_courant_partage,
+                                          ReceptionCommandes reception_commandes,
+                                          EtatCommunicationPartage etat_communication_partage,
+                                          JournalEchangesPartage journal_echanges_partage,
+                                          JournalAlarmesPartage journal_alarmes_partage,
+                                          PannesPartagees pannes_partagees, TendancesPartagees tendances_partagees,
+                                          std::shared_ptr<Horloge> horloge = horloge_systeme());
 
 }  // namespace sirvane

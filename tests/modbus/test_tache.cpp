@@ -1,0 +1,545 @@
+// La tâche de communication de bout en bout, contre l'automate simulé
+// (libmodbus) sur 127.0.0.1 : passage par passage avec une horloge qu'on
+// avance, puis la vraie boucle sur le runtime.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "modbus/runtime.hpp"
+#include "modbus/tache.hpp"
+#include "pair/serveur_modbus.hpp"
+
+using namespace sirvane;
+using namespace std::chrono;
+
+namespace {
+
+WidgetSupervision composant(std::string nom, TypeAdresse type, std::uint16_t adresse,
+                            FormatMot format = FormatMot::EntierNonSigne, TypeWidget sorte = CadreTexte{}) {
+    WidgetSupervision w;
+    w.nom = std::move(nom);
+    w.type_adresse = type;
+    w.adresse_mw = adresse;
+    w.format = format;
+    w.type_widget = std::move(sorte);
+    return w;
+}
+
+WidgetSupervision voyant_alarme(std::string nom, std::uint16_t bit) {
+    VoyantTor v;
+    v.alarme = true;
+    return composant(std::move(nom), TypeAdresse::BitM, bit, FormatMot::EntierNonSigne, v);
+}
+
+Machine systeme(std::string nom, std::uint16_t port, std::vector<WidgetSupervision> widgets) {
+    Machine m;
+    m.nom = std::move(nom);
+    m.ip = "127.0.0.1";
+    m.port = port;
+    m.unit_id = 1;
+    m.widgets = std::move(widgets);
+    return m;
+}
+
+// Un port de 127.0.0.1 où personne n'écoute : celui d'un serveur arrêté.
+std::uint16_t port_ferme() {
+    pair::ServeurModbus s;
+    return s.port();
+}
+
+class Tache : public ::testing::Test {
+protected:
+    Tache() {
+        horloge_ = std::make_shared<HorlogeManuelle>(DateLocale{sys_days{2026y / 3 / 7} + hours(14), hours(1)});
+        auto canal = canal_commandes();
+        envoi_ = canal.envoi_commandes;
+        contexte_.projet_partage = partager<Projet>();
+        contexte_.systeme_courant_partage = partager<std::size_t>(0);
+        contexte_.reception_commandes = std::move(canal.reception_commandes);
+        contexte_.etat_communication_partage = partager<EtatCommunication>();
+        contexte_.journal_echanges_partage = partager<JournalEchanges>();
+        contexte_.journal_alarmes_partage = partager<JournalAlarmes>();
+        contexte_.pannes_partagees = partager<PannesSimulees>();
+        contexte_.tendances_partagees = partager<HistoriqueTendances>();
+        contexte_.horloge = horloge_;
+        contexte_.etat.watchdog.dernier_changement_watchdog = horloge_->monotone();
+    }
+
+    // Un passage, attendu au plus 10 s.
+    void passe() {
+        auto fin = runtime_.lancer_futur(passe_communication(contexte_));
+        ASSERT_EQ(fin.wait_for(seconds(10)), std::future_status::ready) << "passage bloqué";
+        fin.get();
+    }
+
+    void projet(Projet p) { contexte_.projet_partage->avec([&](Projet& pr) { pr = std::move(p); }); }
+    Machine machine(std::size_t i = 0) {
+        return contexte_.projet_partage->avec([&](Projet& p) { return p.at(i); });
+    }
+    EtatCommunication etat() { return contexte_.etat_communication_partage->copie(); }
+    JournalAlarmes alarmes() { return contexte_.journal_alarmes_partage->copie(); }
+    JournalEchanges echanges() { return contexte_.journal_echanges_partage->copie(); }
+
+    // Les alarmes actives, « clé » par entrée, dans l'ordre du journal.
+    std::vector<std::string> alarmes_ouvertes() {
+        std::vector<std::string> cles;
+        for (const EntreeJournal& e : alarmes().entrees) {
+            if (!e.disparue) cles.push_back(e.cle);
+        }
+        return cles;
+    }
+    std::string message_ouvert(const std::string& cle) {
+        for (const EntreeJournal& e : alarmes().entrees) {
+            if (!e.disparue && e.cle == cle) return e.message;
+        }
+        return "(aucune)";
+    }
+
+    std::string cible_texte() { return "127.0.0.1:" + std::to_string(serveur_.port()); }
+
+    pair::ServeurModbus serveur_;
+    std::shared_ptr<HorlogeManuelle> horloge_;
+    EnvoiCommandes envoi_;
+    // Le runtime survit au contexte : la connexion de la tâche se ferme tant
+    // que son io_context existe (chaque passage est fini à ce moment-là).
+    Runtime runtime_{2};
+    ContexteTache contexte_;
+};
+
+}  // namespace
+
+TEST_F(Tache, ValeursDecodeesDansLesDeuxOrdresDesMots) {
+    serveur_.regler_mot(10, 1);
+    serveur_.regler_mot(11, 2);
+    serveur_.regler_mot(20, 0xFFFE);
+    serveur_.regler_mot(30, 0x0008);
+    serveur_.regler_bit(5, true);
+    projet({systeme("Four", serveur_.port(),
+                    {composant("Compteur", TypeAdresse::MotMW, 10, FormatMot::DoubleNonSigne),
+                     composant("Écart", TypeAdresse::MotMW, 20, FormatMot::EntierSigne),
+                     composant("Bit 3", TypeAdresse::MotMW, 30, FormatMot::bit(3)),
+                     composant("Marche", TypeAdresse::BitM, 5, FormatMot::EntierNonSigne, VoyantTor{}),
+                     composant("Absent", TypeAdresse::MotMW, 65535, FormatMot::DoubleSigne)})});
+    struct Cas {
+        bool poids_fort;
+        double compteur;
+    };
+    for (const Cas& c : {Cas{false, 2 * 65536.0 + 1}, Cas{true, 65536.0 + 2}}) {
+        SCOPED_TRACE(c.poids_fort);
+        contexte_.projet_partage->avec([&](Projet& p) { p[0].mots_poids_fort_en_premier = c.poids_fort; });
+        passe();
+        const Machine m = machine();
+        EXPECT_EQ(m.widgets[0].valeur_courante, c.compteur);
+        EXPECT_EQ(m.widgets[0].valeur_brute, 1);
+        EXPECT_EQ(m.widgets[1].valeur_courante, -2.0);
+        EXPECT_EQ(m.widgets[1].valeur_brute, 0xFFFE);
+        EXPECT_EQ(m.widgets[2].valeur_courante, 1.0);
+        EXPECT_EQ(m.widgets[3].valeur_courante, 1.0);
+        EXPECT_EQ(m.widgets[3].valeur_brute, 1);
+        EXPECT_FALSE(m.widgets[4].valeur_courante.has_value()) << "un 32 bits à 65535 n'est jamais lu";
+    }
+    const EtatCommunication e = etat();
+    EXPECT_EQ(e.etat, EtatLiaison(EtatLiaison::EnLigne));
+    EXPECT_EQ(e.cible, (CibleAutomate{"127.0.0.1", serveur_.port(), 1}));
+    EXPECT_EQ(e.nb_requetes, 3u) << "mots 10..11, mots 20..30 et bit 5";
+    EXPECT_EQ(e.dernier_echange, horloge_->monotone());
+    EXPECT_EQ(serveur_.connexions_acceptees(), 1u) << "la connexion sert d'un passage à l'autre";
+
+    // Les tendances sont échantillonnées avec l'heure locale du passage.
+    const auto tendances = contexte_.tendances_partagees->copie();
+    const auto serie = tendances.find(CleSerie{"Four", 1, "Écart"});
+    ASSERT_NE(serie, tendances.end());
+    ASSERT_EQ(serie->second.echantillons.size(), 2u);
+    EXPECT_DOUBLE_EQ(serie->second.echantillons.back().first, secondes_epoque(horloge_->locale()));
+    EXPECT_EQ(serie->second.echantillons.back().second, -2.0);
+}
+
+TEST_F(Tache, ChienDeGardeEtIndicateurRun) {
+    projet({systeme("Four", serveur_.port(),
+                    {composant("WATCHDOG", TypeAdresse::BitM, 0), composant("API RUN", TypeAdresse::BitM, 1),
+                     composant("Niveau", TypeAdresse::MotMW, 10), voyant_alarme("Défaut", 2)})});
+    serveur_.regler_mot(10, 42);
+    serveur_.regler_bit(2, true);
+
+    // Le bit de vie bascule chaque seconde : l'automate tourne, RUN montre 1.
+    for (int i = 0; i < 4; ++i) {
+        serveur_.regler_bit(0, i % 2 == 0);
+        passe();
+        horloge_->avancer(seconds(1));
+        EXPECT_EQ(etat().etat, EtatLiaison(EtatLiaison::EnLigne)) << i;
+    }
+    Machine m = machine();
+    EXPECT_EQ(m.widgets[1].valeur_courante, 1.0) << "RUN vaut 1 quel que soit son bit";
+    EXPECT_EQ(m.widgets[2].valeur_courante, 42.0);
+    EXPECT_EQ(alarmes_ouvertes(), std::vector<std::string>{"w:3:voyant"});
+
+    // Figé plus de 1,1 s : automate arrêté, tout à 0, alarme d'arrêt ; les
+    // alarmes des composants ne bougent plus (le défaut, disparu, reste ouvert).
+    serveur_.regler_bit(2, false);
+    horloge_->avancer(milliseconds(200));
+    passe();
+    EXPECT_EQ(etat().etat, EtatLiaison(EtatLiaison::AutomateArrete));
+    m = machine();
+    for (const WidgetSupervision& w : m.widgets) {
+        EXPECT_EQ(w.valeur_courante, 0.0) << w.nom;
+        EXPECT_EQ(w.valeur_brute, 0) << w.nom;
+    }
+    EXPECT_EQ(alarmes_ouvertes(), (std::vector<std::string>{"w:3:voyant", "comm:arret"}));
+    EXPECT_EQ(message_ouvert("comm:arret"), "Automate à l'arrêt (watchdog figé)");
+
+    // Il repart : l'alarme d'arrêt se ferme et les composants reprennent la main.
+    serveur_.regler_bit(0, true);
+    passe();
+    EXPECT_EQ(etat().etat, EtatLiaison(EtatLiaison::EnLigne));
+    EXPECT_TRUE(alarmes_ouvertes().empty());
+    EXPECT_EQ(machine().widgets[2].valeur_courante, 42.0);
+}
+
+TEST_F(Tache, AlarmesDesComposantsLeveesGardeesFiniesPuisReposees) {
+    projet({systeme("Four", serveur_.port(), {voyant_alarme("Défaut", 4)})});
+    serveur_.regler_bit(4, true);
+    passe();
+    passe();
+    serveur_.regler_bit(4, false);
+    passe();
+    serveur_.regler_bit(4, true);
+    passe();
+    const JournalAlarmes j = alarmes();
+    ASSERT_EQ(j.entrees.size(), 2u);
+    EXPECT_EQ(j.entrees[0].message, "Défaut : actif");
+    EXPECT_TRUE(j.entrees[0].disparue.has_value());
+    EXPECT_FALSE(j.entrees[1].disparue.has_value());
+    EXPECT_EQ(j.entrees[1].systeme, "Four");
+}
+
+TEST_F(Tache, RefusPuisReprise) {
+    projet({systeme("Four", serveur_.port(),
+                    {composant("A", TypeAdresse::MotMW, 100), composant("B", TypeAdresse::MotMW, 102)})});
+    passe();
+    const EtatCommunication avant = etat();
+    serveur_.refuser(3, 100, 3, 2);
+    horloge_->avancer(milliseconds(150));
+    passe();
+    const std::string texte = "lecture %MW100..102 refusée : adresse hors limites (code 2)";
+    EtatCommunication e = etat();
+    EXPECT_EQ(e.etat, EtatLiaison::refus(texte));
+    EXPECT_EQ(e.dernier_echange, avant.dernier_echange);
+    EXPECT_EQ(e.nb_requetes, avant.nb_requetes);
+    EXPECT_EQ(message_ouvert("comm:refus"), "Requête refusée : " + texte);
+
+    // La connexion reste et la passe suivante réessaie sans attendre 2 s.
+    serveur_.ne_plus_refuser();
+    horloge_->avancer(milliseconds(150));
+    passe();
+    EXPECT_EQ(etat().etat, EtatLiaison(EtatLiaison::EnLigne));
+    EXPECT_EQ(serveur_.connexions_acceptees(), 1u);
+    EXPECT_TRUE(alarmes_ouvertes().empty());
+}
+
+TEST_F(Tache, LiaisonPerdueEtReconnexionApres2s) {
+    projet({systeme("Four", serveur_.port(), {composant("A", TypeAdresse::MotMW, 7)})});
+    passe();
+    ASSERT_EQ(etat().etat, EtatLiaison(EtatLiaison::EnLigne));
+
+    serveur_.fermer_a_la_prochaine_requete();
+    passe();
+    const EtatCommunication e = etat();
+    ASSERT_EQ(e.etat.variante, EtatLiaison::Erreur);
+    EXPECT_EQ(e.etat.texte.rfind("liaison perdue (lecture %MW7) : ", 0), 0u) << e.etat.texte;
+    EXPECT_EQ(message_ouvert("comm:liaison"), "Communication perdue : " + e.etat.texte);
+    const EchangeModbus dernier = echanges().echanges.back();
+    EXPECT_EQ(dernier.sens, SensEchange::Connexion);
+    EXPECT_EQ(dernier.valeurs, "Connexion fermée : " + e.etat.texte);
+    EXPECT_EQ(dernier.resultat, ResultatEchange::erreur("Connexion fermée : " + e.etat.texte));
+
+    // Pas de nouvelle tentative avant 2 s ; à 2 s tout juste, elle part.
+    horloge_->avancer(milliseconds(1999));
+    passe();
+    EXPECT_EQ(serveur_.connexions_acceptees(), 1u);
+    EXPECT_EQ(etat().etat.variante, EtatLiaison::Erreur) << "pas d'état Connexion en se reconnectant";
+    horloge_->avancer(milliseconds(1));
+    passe();
+    EXPECT_EQ(serveur_.connexions_acceptees(), 2u);
+    EXPECT_EQ(etat().etat, EtatLiaison(EtatLiaison::EnLigne));
+    EXPECT_TRUE(alarmes_ouvertes().empty());
+}
+
+TEST_F(Tache, AutomateMuetEtConnexionImpossible) {
+    projet({systeme("Four", serveur_.port(), {composant("A", TypeAdresse::MotMW, 7), composant("B", TypeAdresse::BitM, 1)})});
+    passe();
+    serveur_.retarder_reponses(milliseconds(800));
+    passe();
+    EXPECT_EQ(etat().etat, EtatLiaison::erreur("pas de réponse (lecture %MW7)"));
+
+    const std::uint16_t port = port_ferme();
+    contexte_.projet_partage->avec([&](Projet& p) { p[0].port = port; });
+    passe();
+    const EtatCommunication e = etat();
+    ASSERT_EQ(e.etat.variante, EtatLiaison::Erreur);
+    const std::string attendu = "connexion à 127.0.0.1:" + std::to_string(port) + " impossible : ";
+    EXPECT_EQ(e.etat.texte.rfind(attendu, 0), 0u) << e.etat.texte;
+    // L'alarme de liaison déjà ouverte garde son premier message.
+    EXPECT_EQ(message_ouvert("comm:liaison"), "Communication perdue : pas de réponse (lecture %MW7)");
+    const std::size_t tentatives = echanges().total_echanges;
+    horloge_->avancer(milliseconds(1500));
+    passe();
+    EXPECT_EQ(echanges().total_echanges, tentatives) << "attente de 2 s après un échec de connexion";
+}
+
+TEST_F(Tache, ChangementDeSystemePendantUneLecture) {
+    pair::ServeurModbus autre;
+    serveur_.regler_mot(3, 111);
+    autre.regler_mot(3, 222);
+    projet({systeme("Four", serveur_.port(), {composant("Mesure", TypeAdresse::MotMW, 3)}),
+            systeme("Presse", autre.port(), {composant("Mesure", TypeAdresse::MotMW, 3)})});
+    serveur_.retarder_reponses(milliseconds(300));
+    auto fin = runtime_.lancer_futur(passe_communication(contexte_));
+    // Pendant la lecture, l'interface retire le premier système : l'indice 0
+    // désigne désormais la presse, qui ne doit pas recevoir les valeurs du four.
+    std::this_thread::sleep_for(milliseconds(100));
+    contexte_.projet_partage->avec([](Projet& p) { p.erase(p.begin()); });
+    ASSERT_EQ(fin.wait_for(seconds(10)), std::future_status::ready);
+    fin.get();
+    EXPECT_FALSE(machine().widgets[0].valeur_courante.has_value());
+    EXPECT_TRUE(contexte_.tendances_partagees->copie().empty());
+
+    // La passe suivante suit la presse et s'y connecte aussitôt.
+    passe();
+    EXPECT_EQ(machine().widgets[0].valeur_courante, 222.0);
+    EXPECT_EQ(etat().cible, (CibleAutomate{"127.0.0.1", autre.port(), 1}));
+    EXPECT_EQ(autre.connexions_acceptees(), 1u);
+}
+
+TEST_F(Tache, RienALireEtChangementDeCible) {
+    BoutonCapteur poussoir;
+    poussoir.comportement = Comportement::Monostable;
+    projet({systeme("Four", serveur_.port(), {composant("A", TypeAdresse::MotMW, 7)}),
+            systeme("Pupitre", serveur_.port() + 1, {composant("Poussoir", TypeAdresse::BitM, 0, {}, poussoir)})});
+    contexte_.journal_alarmes_partage->avec([&](JournalAlarmes& j) {
+        fusionner_alarmes(j, "Pupitre", "comm:", {{"comm:liaison", "x"}}, horloge_->locale());
+    });
+    passe();
+    contexte_.etat_communication_partage->avec(
+        [&](EtatCommunication& e) { noter_echec_ecriture(e, horloge_->monotone(), "récent"); });
+
+    // Le pupitre n'a qu'un bouton monostable : Inactif, ses alarmes de
+    // communication fermées ; le changement de cible efface l'erreur
+    // d'écriture et le dernier échange.
+    *contexte_.systeme_courant_partage->verrouiller() = 1;
+    passe();
+    const EtatCommunication e = etat();
+    EXPECT_EQ(e.etat, EtatLiaison(EtatLiaison::Inactif));
+    EXPECT_EQ(e.cible, (CibleAutomate{"127.0.0.1", static_cast<std::uint16_t>(serveur_.port() + 1), 1}));
+    EXPECT_FALSE(e.erreur_ecriture.has_value());
+    EXPECT_FALSE(e.dernier_echange.has_value());
+    EXPECT_TRUE(alarmes_ouvertes().empty());
+
+    // Plus de système : Inactif sans cible.
+    projet({});
+    passe();
+    EXPECT_EQ(etat().etat, EtatLiaison(EtatLiaison::Inactif));
+    EXPECT_FALSE(etat().cible.has_value());
+}
+
+TEST_F(Tache, EcrituresDuSystemeInterrogeEtDUnAutre) {
+    pair::ServeurModbus autre;
+    projet({systeme("Four", serveur_.port(), {composant("A", TypeAdresse::MotMW, 7)})});
+    passe();
+    const std::uint16_t port = serveur_.port();
+    envoi_.envoyer(CommandeEcriture{"127.0.0.1", port, 1, 3, 5, TypeAdresse::BitM});
+    envoi_.envoyer(CommandeEcriture{" 127.0.0.1 ", port, 1, 8, 1234, TypeAdresse::MotMW});
+    envoi_.envoyer(CommandeEcriture{"127.0.0.1", autre.port(), 1, 9, 77, TypeAdresse::MotMW});
+    const std::size_t avant = echanges().total_echanges;
+    passe();
+    EXPECT_TRUE(serveur_.bit(3));
+    EXPECT_EQ(serveur_.mot(8), 1234);
+    EXPECT_EQ(autre.mot(9), 77);
+    EXPECT_EQ(serveur_.connexions_acceptees(), 1u) << "le système interrogé garde sa connexion";
+    EXPECT_FALSE(etat().erreur_ecriture.has_value());
+
+    // Journal : deux écritures au four, puis connexion et écriture à l'autre,
+    // puis la lecture de la passe.
+    const JournalEchanges j = echanges();
+    ASSERT_EQ(j.total_echanges, avant + 5);
+    const auto& e = j.echanges;
+    const std::size_t n = e.size();
+    EXPECT_EQ(e[n - 5].sens, SensEchange::Ecriture);
+    EXPECT_EQ(e[n - 5].valeurs, "1");
+    EXPECT_EQ(e[n - 4].automate, cible_texte());
+    EXPECT_EQ(e[n - 3].sens, SensEchange::Connexion);
+    EXPECT_EQ(e[n - 3].automate, "127.0.0.1:" + std::to_string(autre.port()));
+    EXPECT_EQ(e[n - 2].sens, SensEchange::Ecriture);
+    EXPECT_EQ(e[n - 1].sens, SensEchange::Lecture);
+}
+
+TEST_F(Tache, EcrituresSansProjetEtEchecs) {
+    pair::ServeurModbus autre;
+    envoi_.envoyer(CommandeEcriture{"127.0.0.1", autre.port(), 1, 4, 9, TypeAdresse::MotMW});
+    passe();
+    EXPECT_EQ(autre.mot(4), 9) << "sans projet, la commande part sur sa propre connexion";
+
+    // Vers un autre système injoignable : l'erreur d'écriture porte le texte de
+    // la connexion, l'état de la liaison ne bouge pas.
+    projet({systeme("Four", serveur_.port(), {composant("A", TypeAdresse::MotMW, 7)})});
+    passe();
+    const std::uint16_t ferme = port_ferme();
+    envoi_.envoyer(CommandeEcriture{"127.0.0.1", ferme, 1, 4, 9, TypeAdresse::MotMW});
+    horloge_->avancer(seconds(1));
+    passe();
+    EtatCommunication e = etat();
+    EXPECT_EQ(e.etat, EtatLiaison(EtatLiaison::EnLigne));
+    ASSERT_TRUE(e.erreur_ecriture.has_value());
+    EXPECT_EQ(e.erreur_ecriture->first, horloge_->monotone());
+    EXPECT_EQ(e.erreur_ecriture->second.rfind("connexion à 127.0.0.1:" + std::to_string(ferme) + " impossible : ", 0),
+              0u);
+
+    // Écriture refusée au système interrogé : la connexion reste.
+    serveur_.refuser(6, 8, 1, 2);
+    envoi_.envoyer(CommandeEcriture{"127.0.0.1", serveur_.port(), 1, 8, 1, TypeAdresse::MotMW});
+    passe();
+    EXPECT_EQ(etat().erreur_ecriture->second, "écriture %MW8 refusée : adresse hors limites (code 2)");
+    EXPECT_EQ(serveur_.connexions_acceptees(), 1u);
+    EXPECT_EQ(etat().etat, EtatLiaison(EtatLiaison::EnLigne));
+
+    // Écriture sans réponse : le client tombe, la passe suivante se reconnecte
+    // aussitôt (l'attente de 2 s ne change pas).
+    serveur_.ne_plus_refuser();
+    serveur_.retarder_reponses(milliseconds(800));
+    envoi_.envoyer(CommandeEcriture{"127.0.0.1", serveur_.port(), 1, 8, 1, TypeAdresse::MotMW});
+    passe();
+    EXPECT_EQ(etat().erreur_ecriture->second, "pas de réponse (écriture %MW8)");
+    EXPECT_EQ(serveur_.connexions_acceptees(), 2u);
+}
+
+TEST_F(Tache, EcritureAuSystemeInterrogeEnAttenteDe2s) {
+    projet({systeme("Four", serveur_.port(), {composant("A", TypeAdresse::MotMW, 7)})});
+    passe();
+    serveur_.fermer_a_la_prochaine_requete();
+    passe();
+    ASSERT_EQ(etat().etat.variante, EtatLiaison::Erreur);
+    // La lecture attend 2 s, mais une écriture se connecte tout de suite et
+    // sa connexion sert aussi aux lectures suivantes.
+    envoi_.envoyer(CommandeEcriture{"127.0.0.1", serveur_.port(), 1, 2, 1, TypeAdresse::BitM});
+    passe();
+    EXPECT_TRUE(serveur_.bit(2));
+    EXPECT_EQ(serveur_.connexions_acceptees(), 2u);
+    EXPECT_EQ(etat().etat, EtatLiaison(EtatLiaison::EnLigne));
+}
+
+TEST_F(Tache, CommandeInoperante) {
+    projet({systeme("Four", serveur_.port(), {composant("A", TypeAdresse::MotMW, 7)})});
+    contexte_.pannes_partagees->avec([&](PannesSimulees& p) {
+        definir_panne(p, cible_texte(), TypeAdresse::BitM, 5, CommandeInoperante{});
+    });
+    passe();
+    const std::size_t avant = echanges().total_echanges;
+    envoi_.envoyer(CommandeEcriture{"127.0.0.1", serveur_.port(), 1, 5, 1, TypeAdresse::BitM});
+    envoi_.envoyer(CommandeEcriture{"127.0.0.1", serveur_.port(), 1, 5, 321, TypeAdresse::MotMW});
+    passe();
+    EXPECT_FALSE(serveur_.bit(5)) << "commande perdue sans un mot";
+    EXPECT_EQ(serveur_.mot(5), 321) << "le mot %MW5 n'est pas touché par la panne de %M5";
+    EXPECT_EQ(echanges().total_echanges, avant + 2) << "l'écriture du mot et la lecture";
+    EXPECT_FALSE(etat().erreur_ecriture.has_value());
+}
+
+TEST_F(Tache, CommunicationCoupee) {
+    projet({systeme("Four", serveur_.port(), {composant("A", TypeAdresse::MotMW, 7)})});
+    passe();
+    const std::string cle = cible_texte();
+    contexte_.pannes_partagees->avec([&](PannesSimulees& p) { basculer_coupure(p, cle, true); });
+    envoi_.envoyer(CommandeEcriture{"127.0.0.1", serveur_.port(), 1, 1, 1, TypeAdresse::BitM});
+    const std::size_t avant = echanges().total_echanges;
+    passe();
+    const std::string texte = "pas de réponse de " + cle;
+    EXPECT_EQ(etat().etat, EtatLiaison::erreur(texte));
+    EXPECT_EQ(etat().erreur_ecriture->second, texte);
+    EXPECT_FALSE(serveur_.bit(1)) << "aucune requête pendant la coupure";
+    EXPECT_EQ(message_ouvert("comm:liaison"), "Communication perdue : " + texte);
+    EXPECT_EQ(echanges().total_echanges, avant + 1);
+    EXPECT_EQ(echanges().echanges.back().resultat, ResultatEchange::erreur(texte));
+    EXPECT_TRUE(serveur_.attendre_traitees(1, seconds(1)));
+
+    // Signalée de nouveau toutes les 2 s seulement.
+    horloge_->avancer(milliseconds(1900));
+    passe();
+    EXPECT_EQ(echanges().total_echanges, avant + 1);
+    horloge_->avancer(milliseconds(100));
+    passe();
+    EXPECT_EQ(echanges().total_echanges, avant + 2);
+
+    // Levée : la première tentative vient 2 s après le dernier signalement.
+    contexte_.pannes_partagees->avec([&](PannesSimulees& p) { basculer_coupure(p, cle, false); });
+    horloge_->avancer(milliseconds(1000));
+    passe();
+    EXPECT_EQ(serveur_.connexions_acceptees(), 1u);
+    horloge_->avancer(milliseconds(1000));
+    passe();
+    EXPECT_EQ(serveur_.connexions_acceptees(), 2u);
+    EXPECT_EQ(etat().etat, EtatLiaison(EtatLiaison::EnLigne));
+}
+
+
+
+// La vraie boucle : des passages toutes les 150 ms sur le runtime, avec
+// l'horloge du système ; détruire le runtime pendant une lecture en attente
+// rend la main tout de suite.
+TEST(TacheBoucle, SuitLeSystemeEtSAbandonneALArret) {
+    pair::ServeurModbus serveur;
+    serveur.regler_mot(12, 345);
+    auto projet = partager<Projet>(Projet{systeme("Four", serveur.port(), {composant("Mesure", TypeAdresse::MotMW, 12)})});
+    auto etat = partager<EtatCommunication>();
+    auto canal = canal_commandes();
+    auto runtime = std::make_unique<Runtime>(2);
+    runtime->lancer(tache_communication(projet, partager<std::size_t>(0), std::move(canal.reception_commandes), etat,
+                                        partager<JournalEchanges>(), partager<JournalAlarmes>(),
+                                        partager<PannesSimulees>(), partager<HistoriqueTendances>()));
+
+    auto attendre = [](auto condition) {
+        const auto limite = steady_clock::now() + seconds(5);
+        while (!condition() && steady_clock::now() < limite) {
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        return condition();
+    };
+    ASSERT_TRUE(attendre([&] { return etat->copie().etat == EtatLiaison(EtatLiaison::EnLigne); }));
+    EXPECT_EQ(projet->copie()[0].widgets[0].valeur_courante, 345.0);
+
+    // Une commande envoyée par l'interface part au passage suivant.
+    canal.envoi_commandes.envoyer(CommandeEcriture{"127.0.0.1", serveur.port(), 1, 12, 678, TypeAdresse::MotMW});
+    ASSERT_TRUE(attendre([&] { return projet->copie()[0].widgets[0].valeur_courante == 678.0; }));
+
+    // Des passages espacés d'au moins 150 ms : pas plus de 8 requêtes en 1 s.
+    const std::size_t avant = serveur.requetes_recues();
+    std::this_thread::sleep_for(seconds(1));
+    const std::size_t en_une_seconde = serveur.requetes_recues() - avant;
+    EXPECT_GE(en_une_seconde, 3u);
+    EXPECT_LE(en_une_seconde, 8u);
+
+    // Lecture en attente d'une réponse lente : l'arrêt n'attend pas.
+    serveur.retarder_reponses(milliseconds(3000), 100);
+    const std::size_t recues = serveur.requetes_recues();
+    ASSERT_TRUE(attendre([&] { return serveur.requetes_recues() > recues; }));
+    const auto debut = steady_clock::now();
+    runtime.reset();
+    EXPECT_LT(steady_clock::now() - debut, milliseconds(400));
+    canal.envoi_commandes.envoyer(CommandeEcriture{});  // la tâche partie, la commande se perd
+}
+
+TEST_F(Tache, DeuxSystemesDeMemeCibleGardentConnexionEtChienDeGarde) {
+    projet({systeme("Four", serveur_.port(), {composant("WATCHDOG", TypeAdresse::BitM, 0)}),
+            systeme("Four bis", serveur_.port(), {composant("WATCHDOG", TypeAdresse::BitM, 0)})});
+    serveur_.regler_bit(0, true);
+    passe();
+    horloge_->avancer(milliseconds(1200));
+    *contexte_.systeme_courant_partage->verrouiller() = 1;
+    passe();
+    // Même ip, port et unité : pas de changement de cible, donc ni nouvelle
+    // connexion ni chien de garde remis à zéro (le bit figé se voit aussitôt).
+    EXPECT_EQ(serveur_.connexions_acceptees(), 1u);
+    EXPECT_EQ(etat().etat, EtatLiaison(EtatLiaison::AutomateArrete));
+    EXPECT_EQ(message_ouvert("comm:arret"), "Automate à l'arrêt (watchdog figé)");
+}
