@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -540,6 +541,118 @@ TEST(ComposantsSynoptique, CouleurEstompeeEtValeurMontree) {
     EXPECT_EQ(valeur_composant(w, 2.0, 4.0, 0).second, "4");  // la valeur brute → l'offset
     w.valeur_brute = 0xFFFF;
     EXPECT_DOUBLE_EQ(valeur_composant(w, 1.0, 0.0, 0).first, 65535.0);  // non signée
+}
+
+TEST(ComposantsSynoptique, TexteEtAlarmeDuCadreDeValeur) {
+    CadreTexte r;
+    r.gain = 0.1;
+    r.decimales = 1;
+    r.unite = "°C";
+    r.afficher_unite = false;
+    r.alarme_haute = 50.0;
+    r.alarme_basse = 10.0;
+    struct Cas {
+        double brute;
+        bool unite, a_jour;
+        const char* texte;
+        bool alarme;
+    };
+    const Cas cas[] = {
+        {235, false, true, "23.5", false},  {235, true, true, "23.5 °C", false}, {235, false, false, "---", false},
+        {235, true, false, "--- °C", false}, {500, false, true, "50.0", true},     {500, false, false, "---", false},
+        {100, false, true, "10.0", true},   {101, false, true, "10.1", false},
+    };
+    for (const Cas& c : cas) {
+        WidgetSupervision w = composant(r, 0, 0);
+        w.valeur_courante = c.brute;
+        CadreTexte rr = r;
+        rr.afficher_unite = c.unite;
+        const AffichageCadre a = affichage_cadre(w, rr, c.a_jour);
+        EXPECT_EQ(a.texte, c.texte) << c.brute << " " << c.a_jour;
+        EXPECT_EQ(a.alarme, c.alarme) << c.brute << " " << c.a_jour;
+    }
+    // Une valeur qui n'est pas finie.
+    WidgetSupervision w = composant(r, 0, 0);
+    w.valeur_courante = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(affichage_cadre(w, r, true).texte, "####");
+
+    Consigne k;
+    k.unite = "%";
+    WidgetSupervision wk = composant(k, 0, 0);
+    wk.valeur_brute = 12;
+    EXPECT_EQ(texte_consigne(wk, k, true), "12 %");
+    EXPECT_EQ(texte_consigne(wk, k, false), "--- %");
+    k.unite.clear();
+    EXPECT_EQ(texte_consigne(wk, k, false), "---");
+}
+
+TEST(ComposantsSynoptique, PetitZoomTaillesMinimalesEtTexteDeSurvol) {
+    EXPECT_FLOAT_EQ(rayon_voyant(0.2f), 6.0f);
+    EXPECT_FLOAT_EQ(rayon_voyant(2.0f), 24.0f);
+    const BoiteValeur petite = boite_valeur(ImVec2(0, 0), 0.2f);
+    EXPECT_FLOAT_EQ(petite.max.x - petite.min.x, 50.0f);
+    EXPECT_FLOAT_EQ(petite.max.y - petite.min.y, 15.0f);
+    EXPECT_FLOAT_EQ(petite.police, 10.0f);
+    EXPECT_FLOAT_EQ(boite_valeur(ImVec2(0, 0), 5.0f).police, 40.0f);
+
+    WidgetSupervision w = composant(VoyantTor{}, 0, 0, 3);
+    w.nom = "Capteur porte";
+    EXPECT_FALSE(texte_survol(w).has_value());
+    w.es = "%I0.3";
+    EXPECT_EQ(texte_survol(w), std::optional<std::string>("Capteur porte — %I0.3 (lu via %M3)"));
+}
+
+TEST(ComposantsSynoptique, LaMainAuSurvolSaufSurUnVoyantEnExploitation) {
+    struct Cas {
+        TypeWidget genre;
+        bool edition;
+        ImGuiMouseCursor attendu;
+    };
+    const Cas cas[] = {
+        {VoyantTor{}, false, ImGuiMouseCursor_Arrow}, {VoyantTor{}, true, ImGuiMouseCursor_Hand},
+        {Consigne{}, false, ImGuiMouseCursor_Hand},   {bouton(Comportement::Bistable), false, ImGuiMouseCursor_Hand},
+    };
+    for (const Cas& c : cas) {
+        Banc banc({composant(c.genre, 500, 500)});
+        banc.app->mode_edition = c.edition;
+        banc.images(2);
+        banc.ui.souris_a(ecran(500, 500));
+        ImGuiMouseCursor curseur = -2;
+        banc.images(1);
+        banc.ui.image([&] {
+            banc.dessin();
+            curseur = ImGui::GetMouseCursor();
+        });
+        EXPECT_EQ(curseur, c.attendu) << c.genre.index() << " édition " << c.edition;
+    }
+}
+
+// --- Le synoptique dans la vraie mise à jour de l'application ---------------------
+
+TEST(SynoptiqueDansLApplication, UnClicSurUneConsigneOuvreLaFenetreEtEntreeEnvoieLeMot) {
+    Consigne r;
+    r.gain = 0.5;
+    WidgetSupervision w = composant(r, 500, 500, 20);
+    w.nom = "Consigne four";
+    w.valeur_courante = 40;
+    Banc banc({w});
+    auto image = [&] { banc.app->mettre_a_jour(banc.ui.fenetre()); };
+    banc.ui.images(3, image);
+    ImGuiWindow* z = zone(0);
+    ASSERT_NE(z, nullptr);
+    banc.ui.cliquer(ImVec2(z->Pos.x + z->Size.x / 2, z->Pos.y + z->Size.y / 2), image);
+    ASSERT_TRUE(banc.app->saisie_consigne.has_value());
+    EXPECT_DOUBLE_EQ(banc.app->saisie_consigne->valeur, 20.0);
+    banc.ui.images(2, image);
+    EXPECT_NE(ImGui::FindWindowByName("✏ Consigne four###saisie_consigne"), nullptr);
+
+    banc.app->saisie_consigne->valeur = 30.0;  // → mot 60
+    banc.ui.touche(ImGuiKey_Enter);
+    banc.ui.images(2, image);
+    EXPECT_FALSE(banc.app->saisie_consigne.has_value());
+    const auto c = banc.commandes();
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0], (CommandeEcriture{"127.0.0.1", 1502, 7, 20, 60, TypeAdresse::MotMW}));
 }
 
 // --- Symboles animés ---------------------------------------------------------------

@@ -3,9 +3,15 @@
 
 #include <algorithm>
 
+#include "application/synoptique/consigne.hpp"
+
 namespace sirvane {
 
-void fenetre_consigne(ContenuConsigne& /*contenu*/) {}
+void fenetre_consigne(ContenuConsigne& c) {
+    const DonneesConsigne donnees{c.type_adresse, c.adresse_mw, c.format, c.valeur_courante,
+                                  c.valeur_brute, c.reglages, c.cible};
+    fenetre_consigne(donnees, *c.valeur, *c.erreur, c.envoi_commandes, c.fermer, nullptr);
+}
 
 ReponseImport fenetre_import_systeme(const std::vector<Machine>& /*systemes_a_importer*/) { return {}; }
 

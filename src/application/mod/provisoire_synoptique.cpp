@@ -2,9 +2,12 @@
 #include "application/mod/provisoire_synoptique.hpp"
 
 #include "application/mod/application.hpp"
+#include "application/synoptique/synoptique.hpp"
 
 namespace sirvane {
 
-void dessiner_synoptique(ApplicationSupervision& /*application*/, ContexteFenetre& /*contexte*/) {}
+void dessiner_synoptique(ApplicationSupervision& application, ContexteFenetre& contexte) {
+    dessiner_synoptique(application, contexte, application.services.executeur);
+}
 
 }  // namespace sirvane

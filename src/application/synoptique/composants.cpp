@@ -58,17 +58,7 @@ void envoyer(const ContexteSynoptique& contexte, const WidgetSupervision& compos
     if (relacher) relacher_plus_tard(contexte.executeur_impulsions, contexte.envoi_commandes, commande);
 }
 
-// La boîte d'un cadre de valeur ou d'une consigne, et la taille de son texte.
-struct Boite {
-    ImVec2 min, max;
-    float police = 10.0f;
-};
-Boite boite_valeur(ImVec2 c, float z) {
-    const float l = std::max(110.0f * z, 50.0f), h = std::max(30.0f * z, 15.0f);
-    return Boite{ImVec2(c.x - l / 2, c.y - h / 2), ImVec2(c.x + l / 2, c.y + h / 2), std::clamp(14.0f * z, 10.0f, 40.0f)};
-}
-
-void label_boite(ContexteFenetre& ui, ImDrawList& liste, const Boite& b, float z, Couleur couleur,
+void label_boite(ContexteFenetre& ui, ImDrawList& liste, const BoiteValeur& b, float z, Couleur couleur,
                  const std::string& nom) {
     const float taille = std::max(b.police - 2.0f, 8.0f);
     texte_ancre(liste, proportionnelle(ui, taille), taille,
@@ -76,6 +66,32 @@ void label_boite(ContexteFenetre& ui, ImDrawList& liste, const Boite& b, float z
 }
 
 }  // namespace
+
+BoiteValeur boite_valeur(ImVec2 c, float z) {
+    const float l = std::max(110.0f * z, 50.0f), h = std::max(30.0f * z, 15.0f);
+    return BoiteValeur{ImVec2(c.x - l / 2, c.y - h / 2), ImVec2(c.x + l / 2, c.y + h / 2),
+                       std::clamp(14.0f * z, 10.0f, 40.0f)};
+}
+
+std::optional<std::string> texte_survol(const WidgetSupervision& w) {
+    if (!w.es) return std::nullopt;
+    return w.nom + " — " + *w.es + " (lu via %M" + std::to_string(w.adresse_mw) + ")";
+}
+
+AffichageCadre affichage_cadre(const WidgetSupervision& w, const CadreTexte& r, bool a_jour) {
+    const auto [v, texte] = valeur_composant(w, r.gain, r.offset, r.decimales);
+    AffichageCadre a;
+    a.alarme = a_jour && ((r.alarme_haute && v >= *r.alarme_haute) || (r.alarme_basse && v <= *r.alarme_basse));
+    a.texte = a_jour ? texte : "---";
+    if (r.afficher_unite) a.texte += " " + r.unite;
+    return a;
+}
+
+std::string texte_consigne(const WidgetSupervision& w, const Consigne& r, bool a_jour) {
+    std::string t = a_jour ? valeur_composant(w, r.gain, r.offset, r.decimales).second : "---";
+    if (!r.unite.empty()) t += " " + r.unite;
+    return t;
+}
 
 CouleurRvba couleur_estompee(Couleur c) {
     auto f = [](int canal) { return static_cast<std::uint8_t>(std::lround(canal * 0.3)); };
@@ -153,10 +169,8 @@ void dessiner_composant(ContexteFenetre& ui, WidgetSupervision& composant, std::
     }
 
     // 2. Le point d'E/S lié, au survol.
-    if (survol && composant.es) {
-        const std::string texte = composant.nom + " — " + *composant.es + " (lu via %M" +
-                                  std::to_string(composant.adresse_mw) + ")";
-        ImGui::SetTooltip("%s", texte.c_str());
+    if (survol) {
+        if (auto texte = texte_survol(composant)) ImGui::SetTooltip("%s", texte->c_str());
     }
     // 3. La main, sauf sur un voyant en exploitation.
     if (survol && !(std::holds_alternative<VoyantTor>(composant.type_widget) && !edition))
@@ -189,36 +203,32 @@ void dessiner_composant(ContexteFenetre& ui, WidgetSupervision& composant, std::
             if constexpr (std::is_same_v<T, VoyantTor>) {
                 const ImU32 couleur = a_jour ? en_imgui(composant.valeur_brute != 0 ? r.couleur_actif : r.couleur_inactif)
                                              : en_imgui(couleur_estompee(r.couleur_inactif));
-                const float rayon = std::max(12.0f * z, 6.0f);
+                const float rayon = rayon_voyant(z);
                 liste.AddCircleFilled(c, rayon, couleur);
                 liste.AddCircle(c, rayon, couleur_noir, 0, 1.5f);
                 if (r.afficher_label)
                     texte_ancre(liste, proportionnelle(ui, 14.0f), 14.0f, ImVec2(c.x + rayon + 8, c.y - 6), ImVec2(0, 0),
                                 en_imgui(r.couleur_label), composant.nom);
             } else if constexpr (std::is_same_v<T, CadreTexte>) {
-                const auto [v, texte] = valeur_composant(composant, r.gain, r.offset, r.decimales);
-                const Boite b = boite_valeur(c, z);
-                const bool alarme = a_jour && ((r.alarme_haute && v >= *r.alarme_haute) ||
-                                               (r.alarme_basse && v <= *r.alarme_basse));
+                const AffichageCadre a = affichage_cadre(composant, r, a_jour);
+                const bool alarme = a.alarme;
+                const BoiteValeur b = boite_valeur(c, z);
                 liste.AddRectFilled(b.min, b.max, couleur_noir, 4.0f);
                 if (alarme) {
                     liste.AddRect(b.min, b.max, couleur_alarme, 4.0f, 0, 3.0f);
                 } else {
                     liste.AddRect(b.min, b.max, couleur_bord_cadre, 4.0f, 0, 1.5f);
                 }
-                std::string affiche = a_jour ? texte : "---";
-                if (r.afficher_unite) affiche += " " + r.unite;
                 texte_ancre(liste, mono(ui), b.police, c, ImVec2(0.5f, 0.5f),
-                            alarme ? couleur_alarme : en_imgui(r.couleur_texte), affiche);
+                            alarme ? couleur_alarme : en_imgui(r.couleur_texte), a.texte);
                 if (r.afficher_label) label_boite(ui, liste, b, z, r.couleur_label, composant.nom);
             } else if constexpr (std::is_same_v<T, Consigne>) {
-                const auto [v, texte] = valeur_composant(composant, r.gain, r.offset, r.decimales);
-                const Boite b = boite_valeur(c, z);
+                const double v = valeur_composant(composant, r.gain, r.offset, r.decimales).first;
+                const BoiteValeur b = boite_valeur(c, z);
                 liste.AddRectFilled(b.min, b.max, couleur_fond_consigne, 4.0f);
                 liste.AddRect(b.min, b.max, couleur_consigne, 4.0f, 0, survol && !edition ? 2.5f : 1.5f);
-                std::string affiche = a_jour ? texte : "---";
-                if (!r.unite.empty()) affiche += " " + r.unite;
-                texte_ancre(liste, mono(ui), b.police, c, ImVec2(0.5f, 0.5f), en_imgui(r.couleur_texte), affiche);
+                texte_ancre(liste, mono(ui), b.police, c, ImVec2(0.5f, 0.5f), en_imgui(r.couleur_texte),
+                            texte_consigne(composant, r, a_jour));
                 const float crayon = std::max(0.6f * b.police, 8.0f);
                 texte_ancre(liste, proportionnelle(ui, crayon), crayon, ImVec2(b.max.x - 3, b.min.y + 2), ImVec2(1, 0),
                             couleur_consigne, "✏");

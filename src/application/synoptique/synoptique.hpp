@@ -153,6 +153,29 @@ CouleurRvba couleur_estompee(Couleur c);
 std::pair<double, std::string> valeur_composant(const WidgetSupervision& composant, double gain, double offset,
                                                 std::uint8_t decimales);
 
+// Le texte montré au survol d'un composant lié à un point d'E/S ; rien sans lien.
+std::optional<std::string> texte_survol(const WidgetSupervision& composant);
+
+// Ce que montre un cadre de valeur : son texte (« --- » quand les valeurs ne
+// sont pas à jour, suivi de l'unité quand elle est montrée) et s'il est en alarme.
+struct AffichageCadre {
+    std::string texte;
+    bool alarme = false;
+};
+AffichageCadre affichage_cadre(const WidgetSupervision& composant, const CadreTexte& reglages, bool valeurs_a_jour);
+// Le texte d'une consigne (« --- » quand les valeurs ne sont pas à jour).
+std::string texte_consigne(const WidgetSupervision& composant, const Consigne& reglages, bool valeurs_a_jour);
+
+// La boîte d'un cadre de valeur ou d'une consigne centrée en c à l'échelle z,
+// et la taille de son texte.
+struct BoiteValeur {
+    ImVec2 min, max;
+    float police = 10.0f;
+};
+BoiteValeur boite_valeur(ImVec2 c, float z);
+// Rayon d'un voyant à l'échelle z.
+inline float rayon_voyant(float z) { return z * 12.0f > 6.0f ? z * 12.0f : 6.0f; }
+
 // Dessine un composant dans sa zone (la fenêtre ImGui courante) et traite le
 // pointeur ; rend compte par les sorties du contexte et en changeant le
 // composant (position, état d'un bouton).
