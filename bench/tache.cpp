@@ -1,13 +1,17 @@
 // Mesures de ce que la tâche de communication fait à chaque passage sous les
 // verrous : fusion des alarmes dans un journal plein, échantillonnage des
-// tendances sur des séries pleines, et export CSV des courbes.
+// tendances sur des séries pleines, export CSV des courbes, et un passage
+// complet contre l'automate simulé sur 127.0.0.1.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
 
 #include "modbus/journal_alarmes.hpp"
+#include "modbus/runtime.hpp"
+#include "modbus/tache.hpp"
 #include "modbus/tendances.hpp"
+#include "pair/serveur_modbus.hpp"
 
 using namespace sirvane;
 using namespace std::chrono;
@@ -91,6 +95,47 @@ void export_quatre_courbes(benchmark::State& etat) {
     }
 }
 BENCHMARK(export_quatre_courbes)->Unit(benchmark::kMillisecond);
+
+// Un passage complet (lectures de mots puis de bits, valeurs vivantes,
+// tendances, alarmes, état) d'un système de 40 composants trop espacés pour
+// être regroupés (40 requêtes, le pire cas), contre l'automate simulé.
+void passage_complet(benchmark::State& etat) {
+    pair::ServeurModbus serveur;
+    Machine m = machine_de(0);
+    m.ip = "127.0.0.1";
+    m.port = serveur.port();
+    m.unit_id = 1;
+    for (std::uint16_t i = 0; i < 40; ++i) {
+        WidgetSupervision w;
+        w.nom = "Mesure " + std::to_string(i);
+        w.type_adresse = i % 4 == 0 ? TypeAdresse::BitM : TypeAdresse::MotMW;
+        w.adresse_mw = static_cast<std::uint16_t>(i * 12);
+        w.type_widget = CadreTexte{};
+        m.widgets.push_back(w);
+    }
+    auto canal = canal_commandes();
+    ContexteTache contexte;
+    contexte.projet_partage = partager<Projet>(Projet{m});
+    contexte.systeme_courant_partage = partager<std::size_t>(0);
+    contexte.reception_commandes = std::move(canal.reception_commandes);
+    contexte.etat_communication_partage = partager<EtatCommunication>();
+    contexte.journal_echanges_partage = partager<JournalEchanges>();
+    contexte.journal_alarmes_partage = partager<JournalAlarmes>();
+    contexte.pannes_partagees = partager<PannesSimulees>();
+    contexte.tendances_partagees = partager<HistoriqueTendances>();
+    Runtime runtime(2);
+    for (auto _ : etat) {
+        runtime.lancer_futur(passe_communication(contexte)).get();
+    }
+    const EtatCommunication fin = contexte.etat_communication_partage->copie();
+    if (fin.etat.variante != EtatLiaison::EnLigne) {
+        etat.SkipWithError("le passage n'a pas tout lu");
+    }
+    etat.counters["requetes"] = static_cast<double>(fin.nb_requetes);
+    // Le client se ferme tant que le runtime existe.
+    contexte.etat.client.reset();
+}
+BENCHMARK(passage_complet)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
