@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <exception>
 #include <functional>
 
 #include "es/unicode.hpp"
@@ -314,7 +316,14 @@ asio::awaitable<void> tache_communication(ProjetPartage projet_partage, SystemeC
                            EtatTache{}};
     contexte.etat.watchdog.dernier_changement_watchdog = contexte.horloge->monotone();
     for (;;) {
-        co_await passe_communication(contexte);
+        // Aucune panne n'arrête la tâche : un passage interrompu par une
+        // exception lâche sa connexion et le suivant repart de zéro.
+        try {
+            co_await passe_communication(contexte);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Tâche de communication : passage interrompu (%s)\n", e.what());
+            contexte.etat.client.reset();
+        }
         co_await dormir(pause_entre_passes);
     }
 }
