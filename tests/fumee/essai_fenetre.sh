@@ -114,14 +114,18 @@ done
 geometrie="$(xdotool getwindowgeometry "$fenetre")"
 echo "$geometrie" | grep -q "Geometry: 1150x620" || echec "taille inattendue : $geometrie"
 
-# Laisse quelques images se dessiner, puis la capture.
-sleep 1
-import -window root "$sortie/capture.png" || echec "capture d'écran impossible"
-echo "capture : $sortie/capture.png"
-# OpenGL a dessiné : le centre de la fenêtre a la couleur de fond d'ImGui,
-# pas le noir de l'écran X vide.
-pixel="$(convert "$sortie/capture.png" -crop 1x1+575+310 -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1)"
+# La capture, reprise jusqu'à ce que la première image soit dessinée (au
+# plus 30 s) : OpenGL a dessiné quand le centre de la fenêtre a la couleur
+# de fond d'ImGui, et non le noir de l'écran X vide.
+pixel=""
+for _ in $(seq 1 60); do
+  import -window root "$sortie/capture.png" 2>/dev/null || echec "capture d'écran impossible"
+  pixel="$(convert "$sortie/capture.png" -crop 1x1+575+310 -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1)"
+  [ -n "$pixel" ] && [ "$pixel" != "#000000" ] && break
+  sleep 0.5
+done
 [ -n "$pixel" ] && [ "$pixel" != "#000000" ] || echec "la fenêtre n'a rien dessiné (pixel central ${pixel:-illisible})"
+echo "capture : $sortie/capture.png"
 
 # 4. Fermeture par la case de la barre de titre : code 0 (au plus 30 s).
 "$fermer" "$fenetre" || echec "impossible d'envoyer la fermeture"
