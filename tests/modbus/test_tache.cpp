@@ -300,7 +300,11 @@ TEST_F(Tache, ChangementDeSystemePendantUneLecture) {
     auto fin = runtime_.lancer_futur(passe_communication(contexte_));
     // Pendant la lecture, l'interface retire le premier système : l'indice 0
     // désigne désormais la presse, qui ne doit pas recevoir les valeurs du four.
-    std::this_thread::sleep_for(milliseconds(100));
+    const auto limite = steady_clock::now() + seconds(5);
+    while (serveur_.requetes_recues() == 0 && steady_clock::now() < limite) {
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    ASSERT_EQ(serveur_.requetes_recues(), 1u);
     contexte_.projet_partage->avec([](Projet& p) { p.erase(p.begin()); });
     ASSERT_EQ(fin.wait_for(seconds(10)), std::future_status::ready);
     fin.get();
@@ -542,4 +546,27 @@ TEST_F(Tache, DeuxSystemesDeMemeCibleGardentConnexionEtChienDeGarde) {
     EXPECT_EQ(serveur_.connexions_acceptees(), 1u);
     EXPECT_EQ(etat().etat, EtatLiaison(EtatLiaison::AutomateArrete));
     EXPECT_EQ(message_ouvert("comm:arret"), "Automate à l'arrêt (watchdog figé)");
+}
+
+TEST_F(Tache, LesPannesPassentAvantLeReste) {
+    serveur_.regler_mot(10, 5);
+    serveur_.regler_bit(2, true);
+    CadreTexte c;
+    c.alarme_haute = 1000.0;
+    projet({systeme("Four", serveur_.port(),
+                    {composant("Pression", TypeAdresse::MotMW, 10, FormatMot::EntierNonSigne, c),
+                     voyant_alarme("Défaut", 2)})});
+    contexte_.pannes_partagees->avec([&](PannesSimulees& p) {
+        definir_panne(p, cible_texte(), TypeAdresse::MotMW, 10, ValeurForcee{1234});
+        definir_panne(p, cible_texte(), TypeAdresse::BitM, 2, BitInverse{});
+    });
+    passe();
+    // La valeur forcée et le bit inversé sont ce que voient les composants,
+    // les alarmes et les tendances.
+    const Machine m = machine();
+    EXPECT_EQ(m.widgets[0].valeur_courante, 1234.0);
+    EXPECT_EQ(m.widgets[1].valeur_brute, 0);
+    EXPECT_EQ(alarmes_ouvertes(), std::vector<std::string>{"w:0:haute"});
+    EXPECT_EQ(contexte_.tendances_partagees->copie().at(CleSerie{"Four", 0, "Pression"}).echantillons.back().second,
+              1234.0);
 }
