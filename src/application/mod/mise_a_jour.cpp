@@ -256,6 +256,7 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
             contenu->valeur = &saisie_consigne->valeur;
             contenu->erreur = &saisie_consigne->erreur;
             contenu->envoi_commandes = envoi_commandes;
+            contenu->police_petite = contexte.polices().petite;
             bool ouverte = true;
             ImGui::SetNextWindowPos(ecran.GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
             const std::string titre = "✏ " + contenu->nom + "###saisie_consigne";

@@ -10,7 +10,7 @@ namespace sirvane {
 void fenetre_consigne(ContenuConsigne& c) {
     const DonneesConsigne donnees{c.type_adresse, c.adresse_mw, c.format, c.valeur_courante,
                                   c.valeur_brute, c.reglages, c.cible};
-    fenetre_consigne(donnees, *c.valeur, *c.erreur, c.envoi_commandes, c.fermer, nullptr);
+    fenetre_consigne(donnees, *c.valeur, *c.erreur, c.envoi_commandes, c.fermer, c.police_petite);
 }
 
 ReponseImport fenetre_import_systeme(const std::vector<Machine>& /*systemes_a_importer*/) { return {}; }

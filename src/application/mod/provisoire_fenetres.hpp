@@ -11,6 +11,8 @@
 
 #include "application/mod/application.hpp"
 
+struct ImFont;
+
 namespace sirvane {
 
 // Ce que reçoit la fenêtre de consigne à chaque image : une copie du
@@ -28,6 +30,7 @@ struct ContenuConsigne {
     std::optional<std::string>* erreur = nullptr;  // SaisieConsigne::erreur
     EnvoiCommandes envoi_commandes;
     bool fermer = false;  // fini : valeur envoyée, ou « Annuler »
+    ImFont* police_petite = nullptr;  // pour la plage permise
 };
 void fenetre_consigne(ContenuConsigne& contenu);
 
