@@ -83,6 +83,12 @@ for pilote in /usr/lib/*/dri/swrast_dri.so /usr/lib/dri/swrast_dri.so; do
   fi
 done
 
+# Un dossier de l'utilisateur vide, à nous : pas de dernier projet à rouvrir,
+# et rien d'écrit chez l'utilisateur qui lance l'essai.
+rm -rf "$sortie/appdata"
+mkdir -p "$sortie/appdata"
+export APPDATA="$sortie/appdata"
+
 # 3. Le programme, et sa fenêtre (au plus 60 s : la construction avec
 # AddressSanitizer démarre lentement).
 if [ -n "$pilote_precharge" ]; then
