@@ -40,6 +40,9 @@ constexpr ImWchar plages_noto_[] = {
     0x1F780, 0x1F7FF, 0,
 };
 
+constexpr float agrandissement_symboles = 1.2f;
+constexpr float abaissement_symboles = 0.08f;
+
 ImFontConfig configuration(const unsigned char* octets, std::size_t taille, float pixels, bool fusion) {
     ImFontConfig c;
     // Les octets sont ceux du programme : l'atlas ne les libère pas.
@@ -62,11 +65,15 @@ ImFont* ajouter(ImFontAtlas& atlas, const unsigned char* octets, std::size_t tai
     texte.GlyphRanges = plages_dejavu;
     ImFont* police = atlas.AddFont(&texte);
     if (police == nullptr) return nullptr;
-    ImFontConfig symbola =
-        configuration(embarque::police_symbola, embarque::police_symbola_taille, pixels, true);
+    // Les pictogrammes de Symbola et de Noto sont petits à côté des lettres de
+    // DejaVu : un cinquième de plus, un peu abaissés pour rester sur la ligne.
+    ImFontConfig symbola = configuration(embarque::police_symbola, embarque::police_symbola_taille,
+                                         pixels * agrandissement_symboles, true);
+    symbola.GlyphOffset.y = pixels * abaissement_symboles;
     symbola.GlyphRanges = plages_symbola_;
-    ImFontConfig noto =
-        configuration(embarque::police_noto_symboles2, embarque::police_noto_symboles2_taille, pixels, true);
+    ImFontConfig noto = configuration(embarque::police_noto_symboles2, embarque::police_noto_symboles2_taille,
+                                      pixels * agrandissement_symboles, true);
+    noto.GlyphOffset.y = pixels * abaissement_symboles;
     noto.GlyphRanges = plages_noto_;
     if (atlas.AddFont(&symbola) == nullptr || atlas.AddFont(&noto) == nullptr) return nullptr;
     return police;
