@@ -397,6 +397,34 @@ TEST(SelectionSynoptique, LesFlechesDeplacentLaSelectionDe1OuDe10AvecMajEtValide
     EXPECT_FLOAT_EQ(banc.widget(0).pos_y, 990.0f);
 }
 
+TEST(SelectionSynoptique, LesFlechesNeDeplacentRienPendantLaSaisieDUnTexte) {
+    Banc banc({composant(VoyantTor{}, 500, 500)});
+    banc.app->mode_edition = true;
+    banc.app->selection = 0;
+    char nom[32] = "voyant";
+    ImVec2 champ;
+    bool saisie = false;
+    auto dessin = [&] {
+        banc.dessin();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(95, 80));
+        ImGui::Begin("proprietes", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        ImGui::InputText("##nom", nom, sizeof nom);
+        champ = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2,
+                       (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
+        saisie = ImGui::IsItemActive();
+        ImGui::End();
+    };
+    banc.ui.images(2, dessin);
+    banc.ui.cliquer(champ, dessin);  // le champ prend le clavier
+    ASSERT_TRUE(saisie);
+    banc.ui.touche(ImGuiKey_RightArrow);
+    banc.ui.images(3, dessin);
+    EXPECT_FLOAT_EQ(banc.widget(0).pos_x, 500.0f);
+    EXPECT_EQ(banc.instantanes(), 1u);
+    EXPECT_EQ(banc.app->selection, std::optional<std::size_t>(0));
+}
+
 // --- Exploitation : boutons et consignes -------------------------------------------
 
 TEST(BoutonsSynoptique, UnClicBistableInverseLEtatMontreEtEnvoieLaNouvelleValeur) {

@@ -260,6 +260,8 @@ void dessiner_synoptique(EntreesSynoptique& e, ContexteFenetre& ui) {
                 e.selection->reset();
                 clavier = false;
             }
+            // Un champ de texte qui a le clavier garde ses flèches.
+            if (ImGui::GetIO().WantTextInput) clavier = false;
             if (clavier && e.mode_edition && *e.selection && **e.selection < composants.size()) {
                 WidgetSupervision& w = composants[**e.selection];
                 const float pas = ImGui::GetIO().KeyShift ? 10.0f : 1.0f;
