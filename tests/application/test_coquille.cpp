@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <fstream>
+#include <string>
 #include <unistd.h>
 
 #include "application/mod/ecriture_atomique.hpp"
@@ -331,6 +334,19 @@ TEST(Coquille, EnregistrerSuitUnLienSymbolique) {
     EXPECT_EQ(lire_fichier(vrai), *texte);
 }
 
+// Le processus a-t-il la capacité CAP_SETUID (bit 7 de CapEff) ?
+bool peut_changer_d_utilisateur() {
+    std::ifstream statut("/proc/self/status");
+    std::string ligne;
+    while (std::getline(statut, ligne)) {
+        if (ligne.rfind("CapEff:", 0) == 0) {
+            const unsigned long long capacites = std::stoull(ligne.substr(7), nullptr, 16);
+            return (capacites & (1ull << 7)) != 0;
+        }
+    }
+    return false;
+}
+
 // Un fichier que l'utilisateur n'a pas le droit d'écrire reste tel quel,
 // même dans un dossier où il pourrait créer le temporaire et le renommer.
 // Sous root, l'essai se fait dans un processus fils devenu « nobody ».
@@ -352,6 +368,7 @@ TEST(Coquille, UnFichierSansDroitDEcritureResteTelQuel) {
         EXPECT_EQ(essai(), 0);
         return;
     }
+    if (!peut_changer_d_utilisateur()) GTEST_SKIP() << "pas de droit de changer d'utilisateur (CAP_SETUID)";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
