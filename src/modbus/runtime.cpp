@@ -78,11 +78,20 @@ asio::awaitable<void> dormir(Duree duree) {
     co_await minuterie.async_wait(sans_exception);
 }
 
-asio::awaitable<bool> avec_delai(asio::awaitable<void> operation, Duree limite) {
+namespace {
+asio::awaitable<bool> course_sans_valeur(asio::awaitable<void> operation, Duree limite) {
     using namespace asio::experimental::awaitable_operators;
     asio::steady_timer minuterie(co_await asio::this_coro::executor, limite);
     auto issue = co_await (std::move(operation) || minuterie.async_wait(sans_exception));
     co_return issue.index() == 0;
+}
+}  // namespace
+
+asio::awaitable<bool> avec_delai(asio::awaitable<void> operation, Duree limite) {
+    auto executeur = co_await asio::this_coro::executor;
+    if (detail::sur_un_brin(executeur)) co_return co_await course_sans_valeur(std::move(operation), limite);
+    co_return co_await asio::co_spawn(asio::make_strand(executeur), course_sans_valeur(std::move(operation), limite),
+                                      asio::use_awaitable);
 }
 
 asio::awaitable<ResolutionNom> resoudre(std::string hote, std::uint16_t port) {

@@ -86,14 +86,32 @@ asio::awaitable<void> dormir(Duree duree);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
+namespace detail {
+// Vrai quand la coroutine courante tourne sur un brin.
+inline bool sur_un_brin(const asio::any_io_executor& executeur) {
+    return executeur.target<asio::strand<asio::io_context::executor_type>>() != nullptr ||
+           executeur.target<asio::strand<asio::any_io_executor>>() != nullptr;
+}
+
 template <class T>
-asio::awaitable<std::optional<T>> avec_delai(asio::awaitable<T> operation, Duree limite) {
+asio::awaitable<std::optional<T>> course(asio::awaitable<T> operation, Duree limite) {
     using namespace asio::experimental::awaitable_operators;
     asio::steady_timer minuterie(co_await asio::this_coro::executor, limite);
     std::variant<T, std::tuple<std::error_code>> issue =
         co_await (std::move(operation) || minuterie.async_wait(sans_exception));
     if (issue.index() == 0) co_return std::optional<T>(std::move(std::get<0>(issue)));
     co_return std::nullopt;
+}
+}  // namespace detail
+
+// L'annulation de l'opération perdante part du fil de la gagnante : la course
+// se fait donc toujours sur un brin (celui de l'appelant, ou un brin neuf).
+template <class T>
+asio::awaitable<std::optional<T>> avec_delai(asio::awaitable<T> operation, Duree limite) {
+    auto executeur = co_await asio::this_coro::executor;
+    if (detail::sur_un_brin(executeur)) co_return co_await detail::course(std::move(operation), limite);
+    co_return co_await asio::co_spawn(asio::make_strand(executeur), detail::course(std::move(operation), limite),
+                                      asio::use_awaitable);
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop

@@ -214,6 +214,27 @@ TEST(Runtime, CourseContreUneMinuterie) {
     EXPECT_TRUE(attendre(runtime, avec_delai(dormir(1ms), 5s)));
 }
 
+TEST(Runtime, CourseSureHorsDUnBrin) {
+    // Une tâche lancée sans brin sur le contexte à plusieurs fils : la course
+    // prend un brin à elle et garde les mêmes résultats.
+    Runtime runtime(4);
+    auto tache = []() -> asio::awaitable<std::pair<std::optional<int>, std::optional<int>>> {
+        auto rapide = []() -> asio::awaitable<int> { co_return 7; };
+        auto lente = []() -> asio::awaitable<int> {
+            co_await dormir(10s);
+            co_return 1;
+        };
+        std::optional<int> a = co_await avec_delai(rapide(), 1s);
+        std::optional<int> b = co_await avec_delai(lente(), 20ms);
+        co_return std::pair(a, b);
+    };
+    auto futur = asio::co_spawn(runtime.contexte(), tache(), asio::use_future);
+    ASSERT_EQ(futur.wait_for(5s), std::future_status::ready);
+    auto [a, b] = futur.get();
+    EXPECT_EQ(a, std::optional<int>(7));
+    EXPECT_EQ(b, std::nullopt);
+}
+
 TEST(Runtime, ResolutionDesNoms) {
     Runtime runtime(1);
     ResolutionNom chiffres = attendre(runtime, resoudre("127.0.0.1", 502));
