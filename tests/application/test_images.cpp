@@ -72,15 +72,27 @@ TEST(Images, LesOctetsQuiNeSontPasUneImageSontRefusesAvecUnTexteFrancais) {
     std::vector<std::uint8_t> abime = png_2x1;
     abime[debut_zlib] = 0x00;  // en-tête zlib abîmé
     const std::vector<std::uint8_t> texte = {'b', 'o', 'n', 'j', 'o', 'u', 'r'};
+    // Un en-tête qui annonce 17000 × 17000 pixels (1,1 Go en RVBA) : refusé
+    // avant tout décodage.
+    std::vector<std::uint8_t> immense = png_2x1;
+    immense[16] = 0x00, immense[17] = 0x00, immense[18] = 0x42, immense[19] = 0x68;
+    immense[20] = 0x00, immense[21] = 0x00, immense[22] = 0x42, immense[23] = 0x68;
     struct Cas {
         const char* nom;
         std::vector<std::uint8_t> octets;
+        const char* dans_le_message;
     };
-    const Cas cas[] = {{"vide", {}}, {"tronqué", tronque}, {"abîmé", abime}, {"texte", texte}};
+    const Cas cas[] = {
+        {"vide", {}, "image"},
+        {"tronqué", tronque, "image"},
+        {"abîmé", abime, "image"},
+        {"texte", texte, "image"},
+        {"immense", immense, "image de taille non prise en charge (17000 × 17000)"},
+    };
     for (const Cas& c : cas) {
         auto image = decoder_image(c.octets);
         ASSERT_FALSE(image.ok()) << c.nom;
-        EXPECT_NE(image.erreur().find("image"), std::string::npos) << c.nom << " : " << image.erreur();
+        EXPECT_NE(image.erreur().find(c.dans_le_message), std::string::npos) << c.nom << " : " << image.erreur();
     }
 }
 
