@@ -1,0 +1,126 @@
+// L'automate simulé lui-même, vu par un client libmodbus : mémoire, refus,
+// comptage ; et le programme automate-simule (port annoncé, chien de garde,
+// arrêt à la fermeture de l'entrée standard).
+#include <gtest/gtest.h>
+#include <modbus/modbus.h>
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "pair/serveur_modbus.hpp"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct ClientLibmodbus {
+    explicit ClientLibmodbus(std::uint16_t port) : contexte(modbus_new_tcp("127.0.0.1", port)) {
+        modbus_set_response_timeout(contexte, 1, 0);
+        connecte = modbus_connect(contexte) == 0;
+    }
+    ~ClientLibmodbus() {
+        modbus_close(contexte);
+        modbus_free(contexte);
+    }
+    modbus_t* contexte;
+    bool connecte = false;
+};
+
+}  // namespace
+
+TEST(ServeurModbus, MemoireRefusEtComptage) {
+    sirvane::pair::ServeurModbus serveur;
+    ASSERT_NE(serveur.port(), 0);
+    ClientLibmodbus client(serveur.port());
+    ASSERT_TRUE(client.connecte);
+
+    serveur.regler_mot(10, 4321);
+    std::uint16_t mots[2] = {};
+    ASSERT_EQ(modbus_read_registers(client.contexte, 10, 2, mots), 2);
+    EXPECT_EQ(mots[0], 4321);
+    ASSERT_EQ(modbus_write_bit(client.contexte, 7, 1), 1);
+    EXPECT_TRUE(serveur.bit(7));
+
+    serveur.refuser(0x03, 100, 5, 2);
+    EXPECT_EQ(modbus_read_registers(client.contexte, 104, 1, mots), -1);
+    EXPECT_EQ(errno, EMBXILADD);
+    EXPECT_EQ(modbus_read_registers(client.contexte, 105, 1, mots), 1);
+
+    EXPECT_EQ(serveur.requetes_recues(), 4u);
+    EXPECT_EQ(serveur.connexions_acceptees(), 1u);
+}
+
+TEST(AutomateSimule, AnnonceSonPortFaitBattreLeChienDeGardeEtSArreteSansEntree) {
+    const auto programme = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "automate-simule";
+    ASSERT_TRUE(std::filesystem::exists(programme)) << programme;
+
+    int entree[2];
+    int sortie[2];
+    ASSERT_EQ(::pipe(entree), 0);
+    ASSERT_EQ(::pipe(sortie), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(entree[0], STDIN_FILENO);
+        ::dup2(sortie[1], STDOUT_FILENO);
+        ::close(entree[1]);
+        ::close(sortie[0]);
+        ::execl(programme.c_str(), programme.c_str(), "--port", "0", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(entree[0]);
+    ::close(sortie[1]);
+
+    // Première ligne : le port, attendue au plus 5 s.
+    std::string ligne;
+    pollfd attente{sortie[0], POLLIN, 0};
+    const auto limite = std::chrono::steady_clock::now() + 5s;
+    while (ligne.find('\n') == std::string::npos && std::chrono::steady_clock::now() < limite) {
+        if (::poll(&attente, 1, 100) > 0) {
+            char c[64];
+            ssize_t n = ::read(sortie[0], c, sizeof c);
+            if (n <= 0) break;
+            ligne.append(c, static_cast<std::size_t>(n));
+        }
+    }
+    const int port = std::atoi(ligne.c_str());
+    EXPECT_GT(port, 0) << ligne;
+
+    if (port > 0) {
+        ClientLibmodbus client(static_cast<std::uint16_t>(port));
+        ASSERT_TRUE(client.connecte);
+        std::uint8_t premier = 0;
+        ASSERT_EQ(modbus_read_bits(client.contexte, 0, 1, &premier), 1);
+        std::uint8_t suivant = premier;
+        for (int i = 0; i < 30 && suivant == premier; ++i) {
+            std::this_thread::sleep_for(100ms);
+            ASSERT_EQ(modbus_read_bits(client.contexte, 0, 1, &suivant), 1);
+        }
+        EXPECT_NE(suivant, premier);
+    }
+
+    // Fermer l'entrée standard l'arrête.
+    ::close(entree[1]);
+    int statut = 0;
+    pid_t fini = 0;
+    for (int i = 0; i < 50 && fini == 0; ++i) {
+        fini = ::waitpid(pid, &statut, WNOHANG);
+        if (fini == 0) std::this_thread::sleep_for(50ms);
+    }
+    if (fini == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &statut, 0);
+    }
+    ::close(sortie[0]);
+    ASSERT_EQ(fini, pid);
+    EXPECT_TRUE(WIFEXITED(statut));
+    EXPECT_EQ(WEXITSTATUS(statut), 0);
+}
