@@ -171,6 +171,11 @@ target_include_directories(sirvane_plateforme PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_include_directories(sirvane_plateforme SYSTEM PRIVATE ${STB_INCLUDE})
 target_compile_options(sirvane_plateforme PRIVATE ${SIRVANE_AVERTISSEMENTS})
 target_link_libraries(sirvane_plateforme PUBLIC sirvane_coeur imgui sirvane_polices sirvane_images)
+# La page de prise en main ouverte par le menu « Aide » : un réglage de construction.
+set(SIRVANE_ADRESSE_DEMARRAGE "https://sirvane.example/prise-en-main" CACHE STRING
+    "Adresse de la page de prise en main (menu Aide)")
+target_compile_definitions(sirvane_plateforme PRIVATE
+    SIRVANE_ADRESSE_DEMARRAGE="${SIRVANE_ADRESSE_DEMARRAGE}")
 if(WIN32)
   target_link_libraries(sirvane_plateforme PUBLIC bcrypt comdlg32 ole32 shell32)
 else()
