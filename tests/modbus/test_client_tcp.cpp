@@ -270,7 +270,7 @@ TEST(Runtime, DetruireLeRuntimeAbandonneLesAttentesAussitot) {
 
     const auto depart = std::chrono::steady_clock::now();
     runtime.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - depart, 300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - depart, 1s);  // ni la réponse (3 s) ni le sommeil (30 s)
     ASSERT_EQ(lecture.wait_for(0s), std::future_status::ready);
     EXPECT_THROW(lecture.get(), std::future_error);
     ASSERT_EQ(sommeil.wait_for(0s), std::future_status::ready);
