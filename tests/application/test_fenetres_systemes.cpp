@@ -180,5 +180,31 @@ TEST(SuppressionSysteme, AnnulerFermeSansRienChanger) {
     EXPECT_EQ(essais::lire_fichier(b.chemin), avant);
 }
 
+// Par la mise à jour de chaque image : la fenêtre d'import s'ouvre seule, le
+// choix ajoute le système ; la confirmation supprime le système courant.
+TEST(ImportSysteme, ParLaMiseAJourDeChaqueImage) {
+    BancSystemes b({systeme("Four")});
+    b.app.systemes_a_importer = {systeme("Tapis"), systeme("Robot")};
+    b.c.images(2);
+    ImGuiWindow* w = ImGui::FindWindowByName("📥 Choisir le système à importer");
+    ASSERT_NE(w, nullptr);
+    ImGui::ActivateItemByID(ImGui::GetIDWithSeed("➕  Robot", nullptr, ImGui::GetIDWithSeed(1, w->ID)));
+    b.c.image();
+    EXPECT_EQ(noms(b.projet()), (std::vector<std::string>{"Four", "Robot"}));
+    EXPECT_EQ(noms(b.projet_enregistre()), noms(b.projet()));
+    EXPECT_TRUE(b.app.systemes_a_importer.empty());
+    b.c.image();
+    EXPECT_EQ(b.app.systeme_courant, 1u);
+
+    b.app.confirmer_suppression_systeme = true;
+    b.c.images(2);
+    w = ImGui::FindWindowByName("⚠️ Confirmation de suppression");
+    ASSERT_NE(w, nullptr);
+    ImGui::ActivateItemByID(w->GetID(texte_oui_supprimer));
+    b.c.image();
+    EXPECT_EQ(noms(b.projet_enregistre()), (std::vector<std::string>{"Four"}));
+    EXPECT_FALSE(b.app.confirmer_suppression_systeme);
+}
+
 }  // namespace
 }  // namespace sirvane

@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "application/fenetres/fenetres.hpp"
 #include "application/menus/barre_etat.hpp"
 #include "application/menus/menus.hpp"
 #include "application/mod/application.hpp"
@@ -269,29 +270,18 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
 
     // 9.2 Import d'un système.
     if (!systemes_a_importer.empty()) {
-        ReponseImport reponse;
+        ReponseImportSysteme reponse;
         if (ImGui::Begin("📥 Choisir le système à importer", nullptr, options_outil_fixe))
-            reponse = fenetre_import_systeme(systemes_a_importer);
+            reponse = fenetre_import_systeme(contexte, systemes_a_importer);
         ImGui::End();
-        if (reponse.genre == ReponseImport::Genre::Choix && reponse.index < systemes_a_importer.size()) {
-            Machine choisi = std::move(systemes_a_importer[reponse.index]);
-            projet_partage->avec([&](Projet& projet) {
-                projet.push_back(std::move(choisi));
-                systeme_courant = projet.size() - 1;
-            });
-            selection.reset();
-            valider_modification();
-            systemes_a_importer.clear();
-        } else if (reponse.genre == ReponseImport::Genre::Annuler) {
-            systemes_a_importer.clear();
-        }
+        appliquer_reponse_import(*this, reponse);
     }
 
     // 9.3 Confirmation de la suppression d'un système.
     if (confirmer_suppression_systeme) {
         bool ouverte = true;
         if (ImGui::Begin("⚠️ Confirmation de suppression", &ouverte, options_outil_fixe))
-            fenetre_suppression_systeme(*this);
+            fenetre_suppression_systeme(contexte, *this);
         ImGui::End();
         if (!ouverte) confirmer_suppression_systeme = false;
     }
@@ -326,8 +316,9 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
         bool ouverte = true;
         placer_fenetre(40.0f, 90.0f, 1000.0f, 420.0f);
         if (ImGui::Begin("🔍 Inspecteur Modbus", &ouverte, options_outil))
-            fenetre_inspecteur(journal_echanges_partage, echanges_figes, filtre_lectures, filtre_ecritures,
-                               filtre_connexions, erreurs_seulement);
+            fenetre_inspecteur(contexte, journal_echanges_partage, echanges_figes, filtre_lectures, filtre_ecritures,
+                               filtre_connexions, erreurs_seulement,
+                               ServicesExport{*services.dialogues, *services.horloge});
         ImGui::End();
         if (!ouverte) {
             afficher_inspecteur = false;
@@ -341,7 +332,8 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
         bool ouverte = true;
         placer_fenetre(120.0f, 160.0f, 900.0f, 360.0f);
         if (ImGui::Begin("🔔 Journal des alarmes", &ouverte, options_outil))
-            fenetre_journal(journal_alarmes_partage, clignotement);
+            fenetre_journal(contexte, journal_alarmes_partage, clignotement,
+                            ServicesExport{*services.dialogues, *services.horloge});
         ImGui::End();
         if (!ouverte) afficher_journal = false;
         contexte.demander_image_dans(250ms);
