@@ -8,6 +8,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
+#include <asio/strand.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -62,10 +63,11 @@ void notre_client(benchmark::State& etat) {
         etat.SkipWithError("connexion impossible");
         return;
     }
-    // La boucle de mesure tourne dans la coroutine même, sur ce fil.
+    // La boucle de mesure tourne dans la coroutine même, sur ce fil, et sur un
+    // brin comme les tâches du runtime.
     contexte.restart();
     asio::co_spawn(
-        contexte,
+        asio::make_strand(contexte),
         [&]() -> asio::awaitable<void> {
             for (auto _ : etat) {
                 auto r = co_await avec_delai(client->lire_registres(0, nombre_mots), limite_requete);
