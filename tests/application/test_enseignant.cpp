@@ -23,6 +23,7 @@
 #include "application/enseignant/enseignant.hpp"
 #include "application/enseignant/mot_de_passe.hpp"
 #include "application/imgui_sans_fenetre.hpp"
+#include "application/test_coquille_outils.hpp"
 
 namespace sirvane {
 namespace {
@@ -480,6 +481,64 @@ TEST(FenetreEnseignant, SansSystemeRienQueLeTexte) {
     EXPECT_TRUE(b.affiche("Aucun système."));
     EXPECT_FALSE(b.affiche("Système :"));
     EXPECT_FALSE(b.affiche("panne(s) active(s)"));
+}
+
+// --- Dans l'application entière --------------------------------------------------------
+
+// La zone de la grille de la fenêtre enseignant a-t-elle été dessinée à la dernière image ?
+bool grille_dessinee() {
+    ImGuiWindow* fenetre = ImGui::FindWindowByName(titre);
+    if (fenetre == nullptr || !fenetre->Active) return false;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (w->ParentWindow == fenetre && w->Active && std::string(w->Name).find("zone_pannes") != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(FenetreEnseignant, FermerGardeLEspaceOuvertVerrouillerLeReferme) {
+    essais::Coquille c;
+    ApplicationSupervision& app = c.demarrer();
+    ASSERT_TRUE(definir_mot_de_passe("secret1", *c.environnement).ok());
+    app.projet_partage->avec([](Projet& p) { p = Projet{four()}; });
+    app.chemin_projet = c.dossier / "essai.qzt";
+    app.afficher_enseignant = true;
+    c.images(3);
+    ASSERT_NE(ImGui::FindWindowByName(titre), nullptr);
+    EXPECT_FALSE(grille_dessinee());
+
+    ImGui::ActivateItemByID(ImGui::FindWindowByName(titre)->GetID("##mot_de_passe"));
+    ImGui::GetCurrentContext()->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+    c.image();
+    c.ui.caracteres("secret1");
+    c.image();
+    c.ui.touche(ImGuiKey_Enter);
+    c.images(2);
+    ASSERT_TRUE(app.enseignant_deverrouille);
+    EXPECT_TRUE(grille_dessinee());
+    // La fenêtre a pris la hauteur du formulaire : l'enseignant l'agrandit.
+    ImGui::SetWindowSize(titre, ImVec2(760.0f, 480.0f));
+
+    // La croix ferme la fenêtre sans reverrouiller l'espace.
+    ImVec2 croix;
+    c.ui.image([&] {
+        app.mettre_a_jour(c.ui.fenetre());
+        croix = essais::centre_fermeture(titre);
+    });
+    c.cliquer(croix);
+    EXPECT_FALSE(app.afficher_enseignant);
+    EXPECT_TRUE(app.enseignant_deverrouille);
+    app.afficher_enseignant = true;
+    c.images(2);
+    EXPECT_TRUE(grille_dessinee());
+
+    // « 🔒 Verrouiller » ferme et verrouille : la fenêtre suivante demande le mot.
+    ImGui::ActivateItemByID(ImGui::FindWindowByName(titre)->GetID("🔒 Verrouiller"));
+    c.images(2);
+    EXPECT_FALSE(app.afficher_enseignant);
+    EXPECT_FALSE(app.enseignant_deverrouille);
+    app.afficher_enseignant = true;
+    c.images(2);
+    EXPECT_FALSE(grille_dessinee());
 }
 
 }  // namespace

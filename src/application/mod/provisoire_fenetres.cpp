@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "application/enseignant/enseignant.hpp"
 #include "application/synoptique/consigne.hpp"
 
 namespace sirvane {
@@ -35,6 +36,6 @@ void fenetre_inspecteur(const PartagePtr<JournalEchanges>& /*journal_echanges*/,
 
 void fenetre_journal(const PartagePtr<JournalAlarmes>& /*journal_alarmes*/, bool /*clignotement*/) {}
 
-void fenetre_enseignant(ApplicationSupervision& /*application*/) {}
+void fenetre_enseignant(ApplicationSupervision& application) { fenetre_enseignant(application, application.services); }
 
 }  // namespace sirvane
