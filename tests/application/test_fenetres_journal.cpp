@@ -2,7 +2,9 @@
 // des rangées, acquittements, effacement des terminées et export CSV.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "application/fenetres/fenetres.hpp"
 #include "application/test_coquille_outils.hpp"
@@ -221,6 +223,38 @@ TEST(JournalFenetre, ExportImpossibleMontreLaBoiteEtNeChangeRien) {
     b.banc.dialogues.annuler();
     b.banc.activer(b.banc.id(texte_exporter_csv));
     EXPECT_EQ(b.banc.dialogues.appels_de(AppelDialogue::Genre::Message).size(), 1u);
+}
+
+// Des dialogues qui, pendant le choix du fichier, regardent si le journal est
+// libre : un autre fil essaie de le verrouiller, une seconde au plus.
+class DialoguesQuiVerifientLeVerrou final : public Dialogues {
+public:
+    explicit DialoguesQuiVerifientLeVerrou(PartagePtr<JournalAlarmes> journal) : journal_(std::move(journal)) {}
+    std::optional<fs::path> ouvrir_fichier(const std::vector<FiltreFichier>&, const std::optional<std::string>&) override {
+        return std::nullopt;
+    }
+    std::optional<fs::path> enregistrer_fichier(const std::vector<FiltreFichier>&, const std::string&,
+                                                const std::optional<std::string>&) override {
+        auto essai = std::async(std::launch::async, [j = journal_] { return j->copie().entrees.size(); });
+        journal_libre = essai.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+        return std::nullopt;  // annulé
+    }
+    void boite_message(NiveauMessage, const std::string&, const std::string&) override {}
+    std::optional<bool> journal_libre;
+
+private:
+    PartagePtr<JournalAlarmes> journal_;
+};
+
+TEST(JournalFenetre, LeDialogueDExportNAttendPasSousLeVerrou) {
+    BancJournal b({entree("Four", "A", t1)});
+    DialoguesQuiVerifientLeVerrou dialogues(b.journal);
+    b.banc.contenu = [&](ContexteFenetre& ui) {
+        fenetre_journal(ui, b.journal, true, ServicesExport{dialogues, b.banc.horloge});
+    };
+    b.banc.activer(b.banc.id(texte_exporter_csv));
+    ASSERT_TRUE(dialogues.journal_libre.has_value());
+    EXPECT_TRUE(*dialogues.journal_libre);
 }
 
 }  // namespace
