@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "application/courbes/courbes.hpp"
 #include "application/fenetres/fenetres.hpp"
 #include "application/menus/barre_etat.hpp"
 #include "application/menus/menus.hpp"
@@ -297,12 +298,13 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
         });
         if (nom_systeme) {
             garder_courbes_tracables(courbes_choisies, tracables);
-            if (courbes_choisies.empty()) courbes_choisies = tracables;
+            choix_initial_courbes(courbes_choisies, tracables);
             bool ouverte = true;
             placer_fenetre(80.0f, 110.0f, 900.0f, 420.0f);
             if (ImGui::Begin("📈 Courbes de tendance", &ouverte, options_outil))
-                fenetre_courbes(*nom_systeme, tracables, courbes_choisies, duree_courbes, pause_courbes,
-                                tendances_partagees);
+                (void)fenetre_courbes(contexte, *nom_systeme, tracables, courbes_choisies, duree_courbes,
+                                      pause_courbes, tendances_partagees,
+                                      ServicesCourbes{services.dialogues.get(), *services.horloge});
             ImGui::End();
             if (!ouverte) {
                 afficher_courbes = false;

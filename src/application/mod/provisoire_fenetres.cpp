@@ -18,18 +18,6 @@ ReponseImport fenetre_import_systeme(const std::vector<Machine>& /*systemes_a_im
 
 void fenetre_suppression_systeme(ApplicationSupervision& /*application*/) {}
 
-std::vector<CourbeChoisie> composants_tracables(const std::vector<WidgetSupervision>& /*composants*/) { return {}; }
-
-void garder_courbes_tracables(std::vector<CourbeChoisie>& choisies, const std::vector<CourbeChoisie>& tracables) {
-    std::erase_if(choisies, [&](const CourbeChoisie& c) {
-        return std::find(tracables.begin(), tracables.end(), c) == tracables.end();
-    });
-}
-
-void fenetre_courbes(const std::string& /*nom_systeme*/, const std::vector<CourbeChoisie>& /*tracables*/,
-                     std::vector<CourbeChoisie>& /*courbes_choisies*/, double& /*duree_courbes*/,
-                     std::optional<double>& /*pause_courbes*/, const PartagePtr<HistoriqueTendances>& /*tendances*/) {}
-
 void fenetre_inspecteur(const PartagePtr<JournalEchanges>& /*journal_echanges*/,
                         std::optional<std::vector<EchangeModbus>>& /*echanges_figes*/, bool& /*filtre_lectures*/,
                         bool& /*filtre_ecritures*/, bool& /*filtre_connexions*/, bool& /*erreurs_seulement*/) {}

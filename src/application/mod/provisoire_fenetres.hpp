@@ -44,14 +44,6 @@ ReponseImport fenetre_import_systeme(const std::vector<Machine>& systemes_a_impo
 
 void fenetre_suppression_systeme(ApplicationSupervision& application);
 
-// Les composants traçables d'un système : paires (position, nom).
-std::vector<CourbeChoisie> composants_tracables(const std::vector<WidgetSupervision>& composants);
-// Retire de `choisies` les paires sans égale dans `tracables`.
-void garder_courbes_tracables(std::vector<CourbeChoisie>& choisies, const std::vector<CourbeChoisie>& tracables);
-void fenetre_courbes(const std::string& nom_systeme, const std::vector<CourbeChoisie>& tracables,
-                     std::vector<CourbeChoisie>& courbes_choisies, double& duree_courbes,
-                     std::optional<double>& pause_courbes, const PartagePtr<HistoriqueTendances>& tendances);
-
 void fenetre_inspecteur(const PartagePtr<JournalEchanges>& journal_echanges,
                         std::optional<std::vector<EchangeModbus>>& echanges_figes, bool& filtre_lectures,
                         bool& filtre_ecritures, bool& filtre_connexions, bool& erreurs_seulement);

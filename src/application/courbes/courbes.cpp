@@ -1,0 +1,279 @@
+#include "application/courbes/courbes.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "application/menus/texte_fort.hpp"
+#include "plateforme/chemins.hpp"
+#include "plateforme/export_csv.hpp"
+
+namespace sirvane {
+
+namespace {
+
+// Une rangée d'éléments qui passe à la ligne quand la fenêtre est trop étroite.
+class Rangee {
+public:
+    // Avant chaque élément, avec sa largeur : à la suite du précédent quand il
+    // tient encore sur la ligne, sinon au début de la ligne suivante.
+    void avant(float largeur) {
+        if (!premier_) {
+            const float espace = ImGui::GetStyle().ItemSpacing.x;
+            const float fin_ligne = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+            if (ImGui::GetItemRectMax().x + espace + largeur <= fin_ligne) {
+                ImGui::SameLine();
+                return;
+            }
+        }
+        premier_ = false;
+        // Les textes et les boutons d'une même ligne sur la même ligne de base.
+        ImGui::AlignTextToFramePadding();
+    }
+
+    void separateur() {
+        avant(1.0f);
+        ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+    }
+
+private:
+    bool premier_ = true;
+};
+
+float largeur_bouton(const char* texte) {
+    return ImGui::CalcTextSize(texte, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+}
+
+float largeur_case(const char* texte) {
+    return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize(texte).x;
+}
+
+bool contient(const std::vector<CourbeChoisie>& liste, const CourbeChoisie& courbe) {
+    return std::find(liste.begin(), liste.end(), courbe) != liste.end();
+}
+
+}  // namespace
+
+// --- Le choix des courbes --------------------------------------------------------
+
+std::vector<CourbeChoisie> composants_tracables(const std::vector<WidgetSupervision>& composants) {
+    std::vector<CourbeChoisie> tracables;
+    for (std::size_t i = 0; i < composants.size(); ++i) {
+        const auto* bouton = std::get_if<BoutonCapteur>(&composants[i].type_widget);
+        if (bouton != nullptr && bouton->comportement == Comportement::Monostable) continue;
+        tracables.emplace_back(i, composants[i].nom);
+    }
+    return tracables;
+}
+
+void garder_courbes_tracables(std::vector<CourbeChoisie>& choisies, const std::vector<CourbeChoisie>& tracables) {
+    std::erase_if(choisies, [&](const CourbeChoisie& c) { return !contient(tracables, c); });
+}
+
+void choix_initial_courbes(std::vector<CourbeChoisie>& choisies, const std::vector<CourbeChoisie>& tracables) {
+    if (choisies.empty()) choisies = tracables;
+}
+
+void retirer_courbe(std::vector<CourbeChoisie>& choisies, const CourbeChoisie& courbe) {
+    std::erase(choisies, courbe);
+}
+
+// --- Les textes et les points du tracé ---------------------------------------------
+
+std::pair<double, double> bornes_courbes(double t, double duree_courbes, const std::optional<double>& pause_courbes) {
+    const double t1 = pause_courbes ? *pause_courbes : t;
+    return {t1 - duree_courbes, t1};
+}
+
+std::vector<PointTrace> points_visibles(const std::deque<Echantillon>& echantillons, double t0, double t1) {
+    std::vector<PointTrace> points;
+    for (const auto& [temps, valeur] : echantillons) {
+        if (temps >= t0 - 1.0 && temps <= t1) points.push_back(PointTrace{temps, valeur});
+    }
+    return points;
+}
+
+std::string nom_ligne_courbe(const std::string& composant, const std::string& unite) {
+    if (unite.empty()) return composant;
+    return composant + " (" + unite + ")";
+}
+
+std::string etiquette_axe_temps(double x) { return heure_ms(x, false); }
+
+std::string etiquette_point_courbe(const std::string* ligne, double x, double y) {
+    const std::string heure = heure_ms(x, true);
+    const std::string valeur = fmt::format("{:.3f}", y);
+    if (ligne == nullptr) return heure + "\n" + valeur;
+    return *ligne + "\n" + heure + "\n" + valeur;
+}
+
+std::vector<LigneTrace> series_courbes(const HistoriqueTendances& historique, const std::string& nom_systeme,
+                                       const std::vector<CourbeChoisie>& courbes_choisies, double t0, double t1) {
+    std::vector<LigneTrace> lignes;
+    for (const auto& [index, nom] : courbes_choisies) {
+        const auto serie = historique.find(CleSerie{nom_systeme, index, nom});
+        if (serie == historique.end()) continue;  // rien d'échantillonné : pas de ligne
+        LigneTrace ligne;
+        ligne.nom = nom_ligne_courbe(nom, serie->second.unite);
+        ligne.points = points_visibles(serie->second.echantillons, t0, t1);
+        ligne.epaisseur = 2.0f;
+        lignes.push_back(std::move(ligne));
+    }
+    return lignes;
+}
+
+// --- L'export CSV ----------------------------------------------------------------
+
+std::string nom_export_courbes(const Horloge& horloge) { return "courbes_" + horodatage_fichier(horloge) + ".csv"; }
+
+std::string texte_export_courbes(const PartagePtr<HistoriqueTendances>& tendances, const std::string& nom_systeme,
+                                 const std::vector<CourbeChoisie>& courbes_choisies) {
+    std::vector<CleSerie> cles;
+    cles.reserve(courbes_choisies.size());
+    for (const auto& [index, nom] : courbes_choisies) cles.push_back(CleSerie{nom_systeme, index, nom});
+    return tendances->avec([&](const HistoriqueTendances& h) { return exporter_tendances_csv(h, cles); });
+}
+
+void enregistrer_export_courbes(Dialogues& dialogues, const std::string& nom_propose, const std::string& contenu) {
+    const auto chemin = dialogues.enregistrer_fichier({FiltreFichier{"CSV", {"csv"}}}, nom_propose, std::nullopt);
+    if (!chemin) return;
+    const auto ecrit = ecrire_fichier_entier(*chemin, contenu);
+    // Un fichier non écrit ne passe pas sous silence : même boîte que les
+    // exports du journal et de l'inspecteur.
+    if (!ecrit) {
+        dialogues.boite_message(NiveauMessage::Erreur, "Export impossible",
+                                fmt::format("{} : {}", texte_chemin(*chemin), ecrit.erreur()));
+    }
+}
+
+// --- La fenêtre --------------------------------------------------------------------
+
+EtatTrace fenetre_courbes(ContexteFenetre& /*ui*/, const std::string& nom_systeme,
+                          const std::vector<CourbeChoisie>& tracables, std::vector<CourbeChoisie>& courbes_choisies,
+                          double& duree_courbes, std::optional<double>& pause_courbes,
+                          const PartagePtr<HistoriqueTendances>& tendances, ServicesCourbes services) {
+    // L'heure de l'image, lue une seule fois.
+    const double t = secondes_epoque(services.horloge.locale());
+    outils_courbes(nom_systeme, courbes_choisies, duree_courbes, pause_courbes, tendances, t, services);
+    ImGui::Separator();
+    const auto [t0, t1] = bornes_courbes(t, duree_courbes, pause_courbes);
+    return trace_courbes(nom_systeme, tracables, courbes_choisies, t0, t1, tendances);
+}
+
+void outils_courbes(const std::string& nom_systeme, const std::vector<CourbeChoisie>& courbes_choisies,
+                    double& duree_courbes, std::optional<double>& pause_courbes,
+                    const PartagePtr<HistoriqueTendances>& tendances, double t, ServicesCourbes services) {
+    Rangee rangee;
+
+    rangee.avant(ImGui::CalcTextSize(nom_systeme.c_str(), nullptr, true).x + 1.0f);
+    libelle_fort(nom_systeme.c_str(), ImGui::GetColorU32(ImGuiCol_Text));
+    rangee.separateur();
+
+    rangee.avant(ImGui::CalcTextSize(texte_duree_courbes).x);
+    ImGui::TextUnformatted(texte_duree_courbes);
+    for (const DureeCourbes& d : durees_courbes) {
+        const ImVec2 taille = ImGui::CalcTextSize(d.libelle);
+        rangee.avant(taille.x);
+        if (ImGui::Selectable(d.libelle, duree_courbes == d.secondes, ImGuiSelectableFlags_None, taille))
+            duree_courbes = d.secondes;
+    }
+    rangee.separateur();
+
+    const char* pause = pause_courbes ? texte_reprendre_courbes : texte_pause_courbes;
+    rangee.avant(largeur_bouton(pause));
+    // Un seul identifiant pour les deux libellés : le bouton reste le même.
+    if (ImGui::Button(fmt::format("{}###pause_courbes", pause).c_str())) {
+        if (pause_courbes) {
+            pause_courbes.reset();
+        } else {
+            pause_courbes = t;
+        }
+    }
+
+    rangee.avant(largeur_bouton(texte_effacer_courbes));
+    if (ImGui::Button(texte_effacer_courbes)) tendances->avec([](HistoriqueTendances& h) { vider_tendances(h); });
+
+    rangee.avant(largeur_bouton(texte_exporter_courbes));
+    if (ImGui::Button(texte_exporter_courbes) && services.dialogues != nullptr) {
+        // Le texte est pris sous le verrou, le dialogue vient verrou rendu.
+        const std::string contenu = texte_export_courbes(tendances, nom_systeme, courbes_choisies);
+        enregistrer_export_courbes(*services.dialogues, nom_export_courbes(services.horloge), contenu);
+    }
+}
+
+EtatTrace trace_courbes(const std::string& nom_systeme, const std::vector<CourbeChoisie>& tracables,
+                        std::vector<CourbeChoisie>& courbes_choisies, double t0, double t1,
+                        const PartagePtr<HistoriqueTendances>& tendances) {
+    volet_choix_courbes(tracables, courbes_choisies);
+    ImGui::SameLine();
+    ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+    ImGui::SameLine();
+
+    OptionsTrace options;
+    options.x_min = t0;
+    options.x_max = t1;
+    options.etiquette_x = etiquette_axe_temps;
+    options.etiquette_survol = etiquette_point_courbe;
+    // Le magasin reste verrouillé pendant tout le dessin du tracé.
+    return tendances->avec([&](const HistoriqueTendances& h) {
+        const std::vector<LigneTrace> lignes = series_courbes(h, nom_systeme, courbes_choisies, t0, t1);
+        return tracer_lignes(id_trace_courbes, ImVec2(0.0f, 0.0f), options, lignes);
+    });
+}
+
+void volet_choix_courbes(const std::vector<CourbeChoisie>& tracables, std::vector<CourbeChoisie>& courbes_choisies) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float largeur_contenu = 0.0f;
+    for (const auto& [index, nom] : tracables) largeur_contenu = std::max(largeur_contenu, largeur_case(nom.c_str()));
+    if (tracables.empty()) largeur_contenu = ImGui::CalcTextSize(texte_aucun_composant_tracable).x;
+    const float hauteur_contenu = tracables.empty() ? ImGui::GetTextLineHeight()
+                                                    : static_cast<float>(tracables.size()) *
+                                                              ImGui::GetFrameHeightWithSpacing() -
+                                                          style.ItemSpacing.y;
+
+    ImGui::BeginGroup();
+    libelle_fort(texte_valeurs_tracees, ImGui::GetColorU32(ImGuiCol_Text));
+    const float place = ImGui::GetContentRegionAvail().y;
+    const float hauteur =
+        std::max(ImGui::GetFrameHeight(), std::min({hauteur_max_choix_courbes, hauteur_contenu, place}));
+    const bool defilement = hauteur_contenu > hauteur;
+    const float largeur =
+        std::max(largeur_min_choix_courbes, largeur_contenu + (defilement ? style.ScrollbarSize : 0.0f));
+    if (ImGui::BeginChild(id_choix_courbes, ImVec2(largeur, hauteur))) liste_choix_courbes(tracables, courbes_choisies);
+    ImGui::EndChild();
+    ImGui::EndGroup();
+}
+
+void liste_choix_courbes(const std::vector<CourbeChoisie>& tracables, std::vector<CourbeChoisie>& courbes_choisies) {
+    if (tracables.empty()) {
+        ImGui::TextUnformatted(texte_aucun_composant_tracable);
+        return;
+    }
+    for (std::size_t k = 0; k < tracables.size(); ++k) {
+        const CourbeChoisie& courbe = tracables[k];
+        bool cochee = contient(courbes_choisies, courbe);
+        ImGui::PushID(static_cast<int>(k));
+        bool change = false;
+        if (courbe.second.find("##") == std::string::npos) {
+            change = ImGui::Checkbox(courbe.second.c_str(), &cochee);
+        } else {
+            // Un nom qui contient « ## » serait coupé par ImGui : la case
+            // sans libellé, puis le nom tel quel.
+            change = ImGui::Checkbox("##case", &cochee);
+            ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
+            ImGui::TextUnformatted(courbe.second.c_str());
+        }
+        ImGui::PopID();
+        if (!change) continue;
+        if (cochee) {
+            courbes_choisies.push_back(courbe);
+        } else {
+            retirer_courbe(courbes_choisies, courbe);
+        }
+    }
+}
+
+}  // namespace sirvane
