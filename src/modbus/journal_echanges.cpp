@@ -150,8 +150,12 @@ Octets empaqueter_bits(const std::vector<bool>& bits) {
 
 Octets pdu_reponse_bits(const std::vector<bool>& bits) {
     const Octets donnees = empaqueter_bits(bits);
-    Octets octets{fonction_read_coils, nombre_octets(donnees.size())};
-    octets.insert(octets.end(), donnees.begin(), donnees.end());
+    // Taille fixée d'avance : GCC 12 voit à tort un débordement dans un
+    // insert() après une liste de deux octets.
+    Octets octets(2 + donnees.size());
+    octets[0] = fonction_read_coils;
+    octets[1] = nombre_octets(donnees.size());
+    std::copy(donnees.begin(), donnees.end(), octets.begin() + 2);
     return octets;
 }
 

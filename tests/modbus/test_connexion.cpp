@@ -121,9 +121,9 @@ TEST_F(Connexion, EchecsDeConnexionConsignes) {
         bool texte_exact;
     };
     const std::vector<Cas> cas{
-        {{"127.0.0.1", ferme, 1}, "connexion à 127.0.0.1:" + std::to_string(ferme) + " impossible : ", false},
-        {{"automate.invalid", 502, 1}, "adresse « automate.invalid » invalide", true},
-        {{"", 502, 1}, "adresse «  » invalide", true},
+        {CibleAutomate{"127.0.0.1", ferme, 1}, "connexion à 127.0.0.1:" + std::to_string(ferme) + " impossible : ", false},
+        {CibleAutomate{"automate.invalid", 502, 1}, "adresse « automate.invalid » invalide", true},
+        {CibleAutomate{"", 502, 1}, "adresse «  » invalide", true},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.debut_attendu);
