@@ -90,7 +90,10 @@ std::string texte_comptes_echanges(std::size_t affiches, std::uint64_t total) {
     return fmt::format("{} affichés · {} échanges depuis le lancement", affiches, total);
 }
 
-void cellule_echange(float largeur, float hauteur, const std::string& texte, ImU32 couleur, ImFont* police) {
+namespace {
+
+// Une cellule de largeur et de hauteur fixes ; `bulle` : le texte entier au survol.
+void cellule_fixe(float largeur, float hauteur, const std::string& texte, ImU32 couleur, ImFont* police, bool bulle) {
     ImGuiWindow* fenetre = ImGui::GetCurrentWindow();
     const ImVec2 coin = fenetre->DC.CursorPos;
     const ImRect cadre(coin, ImVec2(coin.x + largeur, coin.y + hauteur));
@@ -108,15 +111,20 @@ void cellule_echange(float largeur, float hauteur, const std::string& texte, ImU
     ImGui::PopStyleColor();
     if (police != nullptr) ImGui::PopFont();
 
-    // Le texte entier en bulle au survol.
-    if (!texte.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", texte.c_str());
+    if (bulle && !texte.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", texte.c_str());
+}
+
+}  // namespace
+
+void cellule_echange(float largeur, float hauteur, const std::string& texte, ImU32 couleur, ImFont* police) {
+    cellule_fixe(largeur, hauteur, texte, couleur, police, true);
 }
 
 void entete_echanges() {
     const ImU32 couleur = ImGui::GetColorU32(ImGuiCol_Text);
     for (const ColonneEchanges& c : colonnes_echanges) {
         const ImVec2 coin = ImGui::GetCursorScreenPos();
-        cellule_echange(c.largeur, hauteur_entete, c.entete, couleur, nullptr);
+        cellule_fixe(c.largeur, hauteur_entete, c.entete, couleur, nullptr, false);
         const float taille = ImGui::GetFontSize();
         const char* fin = ImGui::FindRenderedTextEnd(c.entete);
         ImGui::GetWindowDrawList()->PushClipRect(coin, ImVec2(coin.x + c.largeur, coin.y + hauteur_entete), true);
