@@ -1,0 +1,278 @@
+// Le volet des propriétés : cadre du volet et section du système courant.
+#include "application/edition/volet.hpp"
+
+#include <cstdio>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <misc/cpp/imgui_stdlib.h>
+
+#include "application/edition/volet_interne.hpp"
+#include "plateforme/chemins.hpp"
+#include "symboles/import.hpp"
+
+namespace sirvane::edition {
+
+namespace fs = std::filesystem;
+
+ImFont* police_de_taille(float taille) {
+    ImGuiIO& io = ImGui::GetIO();
+    if (io.Fonts == nullptr || io.Fonts->Fonts.empty()) return nullptr;
+    ImFont* normale = io.FontDefault != nullptr ? io.FontDefault : io.Fonts->Fonts[0];
+    // Les polices sont chargées à l'échelle de l'écran : même rapport que la normale.
+    const float voulue = taille * normale->FontSize / taille_police_normale;
+    ImFont* meilleure = nullptr;
+    float ecart = 0.0f;
+    for (ImFont* f : io.Fonts->Fonts) {
+        const float e = f->FontSize > voulue ? f->FontSize - voulue : voulue - f->FontSize;
+        if (meilleure == nullptr || e < ecart) {
+            meilleure = f;
+            ecart = e;
+        }
+    }
+    return meilleure;
+}
+
+void texte_petit(const std::string& texte) {
+    ImFont* p = police_de_taille(taille_police_petite);
+    if (p != nullptr) ImGui::PushFont(p);
+    ImGui::TextUnformatted(texte.c_str());
+    if (p != nullptr) ImGui::PopFont();
+}
+
+void bulle(const char* texte) {
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", texte);
+}
+
+std::vector<FiltreFichier> filtres_import_symboles() {
+    return {FiltreFichier{"Machine Expert Basic", {"smbp"}}, FiltreFichier{"Table des symboles (CSV)", {"csv", "txt"}}};
+}
+
+std::vector<FiltreFichier> filtres_image_fond() { return {FiltreFichier{"Images", {"png", "jpg", "jpeg"}}}; }
+
+// --- Rangées du système --------------------------------------------------------------
+
+void ligne_port_unit_id(std::uint16_t& port, std::uint8_t& unit_id, bool& modifie) {
+    ImGui::TextUnformatted("Port :");
+    ImGui::SameLine();
+    const std::uint16_t port_min = 1;
+    const std::uint16_t port_max = 65535;
+    ImGui::SetNextItemWidth(70.0f);
+    std::uint16_t p = port;
+    if (ImGui::DragScalar("##port", ImGuiDataType_U16, &p, 0.25f, &port_min, &port_max, "%u", ImGuiSliderFlags_AlwaysClamp) &&
+        p != port) {
+        port = p;
+        modifie = true;
+    }
+    ImGui::SameLine();
+    ImGui::TextUnformatted("Unit ID :");
+    ImGui::SameLine();
+    const std::uint8_t id_min = 0;
+    const std::uint8_t id_max = 255;
+    ImGui::SetNextItemWidth(50.0f);
+    std::uint8_t u = unit_id;
+    if (ImGui::DragScalar("##unit_id", ImGuiDataType_U8, &u, 0.25f, &id_min, &id_max, "%u", ImGuiSliderFlags_AlwaysClamp) &&
+        u != unit_id) {
+        unit_id = u;
+        modifie = true;
+    }
+    bulle("Identifiant d'esclave Modbus. 255 convient au M221 ; 1 pour certaines passerelles.");
+}
+
+void ligne_table_symboles(std::vector<Symbole>& symboles, Dialogues& dialogues, bool& modifie) {
+    ImGui::Text("Symboles automate : %zu", symboles.size());
+    ImGui::SameLine();
+    if (ImGui::Button("📥 Importer (.smbp / .csv)…")) {
+        if (const auto chemin = dialogues.ouvrir_fichier(filtres_import_symboles(), std::nullopt)) {
+            auto lus = importer_symboles(*chemin);
+            if (lus.ok()) {
+                symboles = std::move(lus.valeur());
+                modifie = true;
+            } else {
+                dialogues.boite_message(NiveauMessage::Avertissement, "Import des symboles", lus.erreur());
+            }
+        }
+    }
+    bulle("Projet EcoStruxure Machine Expert Basic (.smbp) ou export CSV de la table des symboles");
+    if (!symboles.empty()) {
+        ImGui::SameLine();
+        if (ImGui::Button("✖##oublier_symboles")) {
+            symboles.clear();
+            modifie = true;
+        }
+        bulle("Oublier la table des symboles");
+    }
+}
+
+void ligne_recopie_es(const char* libelle, std::optional<std::uint16_t>& base, std::uint16_t base_defaut, bool& modifie) {
+    ImGui::PushID(libelle);
+    bool coche = base.has_value();
+    if (ImGui::Checkbox(libelle, &coche)) {
+        if (coche)
+            base = base_defaut;
+        else
+            base.reset();
+        modifie = true;
+    }
+    if (base) {
+        ImGui::SameLine();
+        const std::uint16_t min = 0;
+        const std::uint16_t max = 65535;
+        ImGui::SetNextItemWidth(70.0f);
+        std::uint16_t v = *base;
+        if (ImGui::DragScalar("##base", ImGuiDataType_U16, &v, 0.25f, &min, &max, "%u", ImGuiSliderFlags_AlwaysClamp) &&
+            v != *base) {
+            base = v;
+            modifie = true;
+        }
+        bulle("Premier %M de la recopie (voie 0)");
+        ImGui::SameLine();
+        texte_petit("+ n° de voie");
+    }
+    ImGui::PopID();
+}
+
+// --- Image de fond -------------------------------------------------------------------------
+
+namespace {
+
+// Le fichier que nomme un `image_fond`, relativement au dossier du projet.
+fs::path fichier_image(const fs::path& dossier_projet, const std::string& image_fond) {
+    return dossier_projet / chemin_depuis_utf8(image_fond);
+}
+
+// Vrai quand un autre système que `indice` nomme la même image.
+bool image_partagee(const Projet& projet, std::size_t indice, const std::string& image_fond) {
+    for (std::size_t i = 0; i < projet.size(); ++i)
+        if (i != indice && projet[i].image_fond && *projet[i].image_fond == image_fond) return true;
+    return false;
+}
+
+bool meme_fichier(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    const bool egal = fs::equivalent(a, b, ec);
+    return !ec && egal;
+}
+
+}  // namespace
+
+bool importer_image_fond(Projet& projet, std::size_t indice, const fs::path& choisi, const fs::path& dossier_projet) {
+    if (indice >= projet.size()) return false;
+    Machine& machine = projet[indice];
+    std::error_code ec;
+    const fs::path dossier_images = dossier_projet / "images";
+    fs::create_directories(dossier_images, ec);  // un échec se voit à la copie
+    // Seul le nom du fichier choisi compte : la copie reste dans « images ».
+    const fs::path nom = choisi.filename();
+    if (nom.empty() || nom == "." || nom == "..") return false;
+    const fs::path destination = dossier_images / nom;
+    if (!meme_fichier(choisi, destination)) {
+        ec.clear();
+        fs::copy_file(choisi, destination, fs::copy_options::overwrite_existing, ec);
+        if (ec) return false;
+    }
+    // L'ancienne image, une fois la nouvelle en place, sauf si elle sert encore.
+    if (machine.image_fond && !image_partagee(projet, indice, *machine.image_fond)) {
+        const fs::path ancienne = fichier_image(dossier_projet, *machine.image_fond);
+        if (fs::is_regular_file(ancienne, ec) && !meme_fichier(ancienne, destination)) fs::remove(ancienne, ec);
+    }
+    std::string texte = "images/" + texte_chemin(nom);
+    for (char& c : texte)
+        if (c == '\\') c = '/';
+    machine.image_fond = std::move(texte);
+    return true;
+}
+
+void supprimer_image_fond(Projet& projet, std::size_t indice, const std::optional<fs::path>& dossier_projet) {
+    if (indice >= projet.size()) return;
+    Machine& machine = projet[indice];
+    if (!machine.image_fond) return;
+    if (dossier_projet && !image_partagee(projet, indice, *machine.image_fond)) {
+        const fs::path fichier = fichier_image(*dossier_projet, *machine.image_fond);
+        std::error_code ec;
+        if (fs::is_regular_file(fichier, ec)) {
+            fs::remove(fichier, ec);
+            if (ec) std::fprintf(stderr, "%s\n", fmt::format("Impossible de supprimer l'image : {}", ec.message()).c_str());
+        }
+    }
+    machine.image_fond.reset();
+}
+
+void ligne_image_fond(Projet& projet, std::size_t indice, Dialogues& dialogues, const std::optional<fs::path>& dossier_projet,
+                      bool& modifie) {
+    if (ImGui::Button("📁 Importer une image...")) {
+        if (const auto choisi = dialogues.ouvrir_fichier(filtres_image_fond(), std::nullopt)) {
+            if (dossier_projet && importer_image_fond(projet, indice, *choisi, *dossier_projet)) modifie = true;
+        }
+    }
+    if (projet[indice].image_fond) {
+        ImGui::SameLine();
+        if (ImGui::Button("❌##image_fond")) {
+            supprimer_image_fond(projet, indice, dossier_projet);
+            modifie = true;
+        }
+    }
+}
+
+// --- Le volet ------------------------------------------------------------------------------
+
+namespace {
+
+bool champ_texte(const char* id, std::string& valeur) {
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    return ImGui::InputText(id, &valeur);
+}
+
+void section_systeme(ApplicationSupervision& application, Projet& projet, std::size_t indice, bool& modifie) {
+    Machine& m = projet[indice];
+    ImGui::TextUnformatted("⚙️ Propriétés Système");
+    ImGui::Separator();
+
+    ImGui::TextUnformatted("Nom du système :");
+    if (champ_texte("##nom_systeme", m.nom)) modifie = true;
+    ImGui::TextUnformatted("Adresse IP M221 :");
+    if (champ_texte("##ip", m.ip)) modifie = true;
+
+    ligne_port_unit_id(m.port, m.unit_id, modifie);
+
+    if (ImGui::Checkbox("%MD / %MF : poids fort en premier", &m.mots_poids_fort_en_premier)) modifie = true;
+    bulle("Décoché pour le M221 : %MWi contient le poids faible, %MWi+1 le poids fort.");
+
+    if (application.services.dialogues) {
+        ligne_table_symboles(m.symboles, *application.services.dialogues, modifie);
+    }
+
+    ImGui::TextUnformatted("Recopie des E/S dans des %M :");
+    bulle("Le M221 ne transmet pas ses %I/%Q en Modbus : le programme les recopie dans des %M. Indiquez où, pour "
+          "choisir ensuite les composants par leur E/S (%I0.3…). Les commentaires « %I0.x » de la table des "
+          "symboles sont aussi utilisés.");
+    ligne_recopie_es("%I0.x → %M", m.recopie_i, 0, modifie);
+    ligne_recopie_es("%Q0.x → %M", m.recopie_q, 10, modifie);
+
+    ImGui::TextUnformatted("Image de fond (Synoptique) :");
+    if (application.services.dialogues) {
+        ligne_image_fond(projet, indice, *application.services.dialogues, application.resoudre_chemin_image(), modifie);
+    }
+    const Machine& apres = projet[indice];
+    if (apres.image_fond) texte_petit(fmt::format("Relative : {}", *apres.image_fond));
+}
+
+}  // namespace
+
+void volet_proprietes(ApplicationSupervision& application, bool& modifie) {
+    auto acces = application.projet_partage->verrouiller();
+    Projet& projet = *acces;
+    const std::size_t indice = application.systeme_courant;
+    if (indice >= projet.size()) return;
+
+    section_systeme(application, projet, indice, modifie);
+    ImGui::Dummy(ImVec2(0.0f, 20.0f));
+
+    Machine& machine = projet[indice];
+    const std::vector<PointEs> points = points_es(machine);
+    const std::vector<Symbole> symboles = machine.symboles;
+    section_composant(application, machine, points, symboles, modifie);
+}
+
+}  // namespace sirvane::edition
