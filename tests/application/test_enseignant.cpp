@@ -260,9 +260,14 @@ TEST(FenetreEnseignant, PremierChoixRefusPuisEnregistrementParEntree) {
     EXPECT_TRUE(b.affiche("Confirmation :"));
     EXPECT_TRUE(b.affiche("Enregistrer"));
 
-    // Deux saisies différentes.
+    // Deux saisies différentes, dans des champs masqués.
     b.saisir(b.id("##mot_de_passe"), "abcd", false);
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    EXPECT_EQ(g.InputTextState.ID, b.id("##mot_de_passe"));
+    EXPECT_NE(g.InputTextState.Flags & ImGuiInputTextFlags_Password, 0);
     b.saisir(b.id("##confirmation"), "abce", false);
+    EXPECT_EQ(g.InputTextState.ID, b.id("##confirmation"));
+    EXPECT_NE(g.InputTextState.Flags & ImGuiInputTextFlags_Password, 0);
     b.activer(b.id("Enregistrer"));
     EXPECT_EQ(b.app.message_enseignant, "Les deux saisies sont différentes");
     EXPECT_TRUE(b.app.mot_de_passe_saisi.empty());
