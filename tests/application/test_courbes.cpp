@@ -403,6 +403,16 @@ TEST(FenetreCourbes, BarreDOutilsEtColonneDuChoix) {
         EXPECT_NE(banc.texte.find(texte), std::string::npos) << texte;
     EXPECT_EQ(banc.texte.find("Aucun composant"), std::string::npos);
 
+    // Le tracé occupe la place à droite de la colonne du choix (au moins
+    // 190 points), jusqu'au bas de la fenêtre, sous la barre d'outils.
+    ImGuiWindow* f = banc.fenetre();
+    EXPECT_GT(banc.etat.zone_min.x, f->Pos.x + largeur_min_choix_courbes);
+    EXPECT_LE(banc.etat.zone_max.x, f->Pos.x + f->Size.x);
+    EXPECT_GT(banc.etat.zone_max.x - banc.etat.zone_min.x, 500.0f);
+    EXPECT_GT(banc.etat.zone_min.y, f->Pos.y + 2.0f * ImGui::GetFrameHeight());
+    EXPECT_LE(banc.etat.zone_max.y, f->Pos.y + f->Size.y);
+    EXPECT_GT(banc.etat.zone_max.y - banc.etat.zone_min.y, 200.0f);
+
     // Un système sans composant traçable : le texte, et un tracé vide.
     banc.tracables.clear();
     banc.choisies.clear();

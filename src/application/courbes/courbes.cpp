@@ -168,7 +168,7 @@ void outils_courbes(const std::string& nom_systeme, const std::vector<CourbeChoi
                     const PartagePtr<HistoriqueTendances>& tendances, double t, ServicesCourbes services) {
     Rangee rangee;
 
-    rangee.avant(ImGui::CalcTextSize(nom_systeme.c_str(), nullptr, true).x + 1.0f);
+    rangee.avant(ImGui::CalcTextSize(nom_systeme.c_str()).x + 1.0f);
     libelle_fort(nom_systeme.c_str(), ImGui::GetColorU32(ImGuiCol_Text));
     rangee.separateur();
 
