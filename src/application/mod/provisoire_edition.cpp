@@ -4,19 +4,42 @@
 
 #include "application/mod/application.hpp"
 
+#include <imgui.h>
+
+#include "application/annulation/operations.hpp"
+#include "application/annulation/raccourcis.hpp"
+#include "application/edition/outils.hpp"
+
 namespace sirvane {
 
-void barre_outils_edition(ApplicationSupervision& /*application*/) {}
+void barre_outils_edition(ApplicationSupervision& application) { edition::barre_outils_edition(application); }
 
 void volet_proprietes(ApplicationSupervision& /*application*/, bool& /*modifie*/) {}
 
-RaccourcisEdition raccourcis_edition() { return {}; }
+RaccourcisEdition raccourcis_edition() {
+    annulation::RaccourcisEdition lus = annulation::raccourcis_edition(*ImGui::GetCurrentContext());
+    RaccourcisEdition r;
+    r.annuler = lus.annuler;
+    r.retablir = lus.retablir;
+    r.copier = lus.copier;
+    r.couper = lus.couper;
+    r.dupliquer = lus.dupliquer;
+    r.supprimer = lus.supprimer;
+    // Ce type ne dit que le composant collé : un autre texte (copie interne) n'y passe pas.
+    if (lus.composant_colle && lus.composant_colle->genre == SourceCollage::Genre::Composant)
+        r.composant_colle = std::move(lus.composant_colle->composant);
+    return r;
+}
 
-void ApplicationSupervision::annuler_modification() {}
-void ApplicationSupervision::retablir_modification() {}
-void ApplicationSupervision::restaurer_instantane(const std::string& /*texte*/) {}
-bool ApplicationSupervision::copier_composant() { return false; }
-void ApplicationSupervision::coller_composant(SourceCollage /*source*/) {}
-void ApplicationSupervision::supprimer_composant() {}
+void ApplicationSupervision::annuler_modification() { annulation::annuler_modification(*this); }
+void ApplicationSupervision::retablir_modification() { annulation::retablir_modification(*this); }
+void ApplicationSupervision::restaurer_instantane(const std::string& texte) {
+    annulation::restaurer_instantane(*this, texte);
+}
+bool ApplicationSupervision::copier_composant() { return annulation::copier_composant(*this); }
+void ApplicationSupervision::coller_composant(SourceCollage source) {
+    annulation::coller_composant(*this, std::move(source));
+}
+void ApplicationSupervision::supprimer_composant() { annulation::supprimer_composant(*this); }
 
 }  // namespace sirvane
