@@ -332,6 +332,30 @@ TEST(Trace, GlisserOuMoletteNeChangentPasLaVue) {
     EXPECT_EQ(ImGui::FindWindowByName("Tracé")->Pos.x, 0.0f);
 }
 
+TEST(Trace, BeaucoupDeLignesDenseesTiennentDansUneListeDeDessin) {
+    // Sans décalage des sommets (comme ici, sans moteur de rendu), une liste
+    // de dessin ne tient que 65 536 sommets : trente courbes de 15 min
+    // échantillonnées toutes les 150 ms, en dents de scie, doivent y tenir.
+    BancTrace banc;
+    ASSERT_EQ(banc.ui.io().BackendFlags & ImGuiBackendFlags_RendererHasVtxOffset, 0);
+    const double t1 = 1772892309.0;
+    banc.options.x_min = t1 - 900.0;
+    banc.options.x_max = t1;
+    for (int l = 0; l < 30; ++l) {
+        LigneTrace ligne{fmt::format("courbe {}", l), {}};
+        for (int i = 0; i < 6000; ++i) ligne.points.push_back({t1 - 900.0 + i * 0.15, (i % 2 == 0) ? l : l + 0.5});
+        banc.lignes.push_back(std::move(ligne));
+    }
+    banc.image();
+    banc.image();
+    const ImGuiWindow* trace = nullptr;
+    for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (std::string_view(w->Name).find("trace_essai") != std::string_view::npos) trace = w;
+    ASSERT_NE(trace, nullptr);
+    EXPECT_LT(trace->DrawList->VtxBuffer.Size, 65536);
+    EXPECT_GT(trace->DrawList->VtxBuffer.Size, 30000) << "les lignes sont bien dessinées";
+}
+
 // --- La fenêtre ----------------------------------------------------------------------
 
 // Le contenu de la fenêtre dans une fenêtre « Essai », avec des dialogues

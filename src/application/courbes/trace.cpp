@@ -68,19 +68,49 @@ void reduire_par_colonne(const std::vector<ImVec2>& entree, std::vector<ImVec2>&
     }
 }
 
-void dessiner_ligne(ImDrawList& dessin, const EtatTrace& etat, const LigneTrace& ligne, ImU32 couleur) {
+// Garde un point sur `pas` (et le dernier) quand il y en a trop.
+void espacer(std::vector<ImVec2>& points, std::size_t au_plus) {
+    if (points.size() <= au_plus) return;
+    if (au_plus < 2) {
+        points.resize(au_plus);
+        return;
+    }
+    const std::size_t pas = (points.size() + au_plus - 2) / (au_plus - 1);
+    std::size_t n = 0;
+    std::size_t dernier = 0;
+    for (std::size_t i = 0; i < points.size(); i += pas) {
+        points[n++] = points[i];
+        dernier = i;
+    }
+    if (dernier != points.size() - 1) points[n++] = points.back();
+    points.resize(n);
+}
+
+// Sommets qu'un point de ligne peut coûter au plus (ligne épaisse lissée), et
+// un point isolé, dessiné en petit disque.
+constexpr std::size_t sommets_par_point = 4;
+constexpr std::size_t sommets_par_disque = 64;
+
+// Dessine la ligne sans dépasser `sommets_permis`, diminué de ce qu'elle a coûté.
+void dessiner_ligne(ImDrawList& dessin, const EtatTrace& etat, const LigneTrace& ligne, ImU32 couleur,
+                    std::size_t& sommets_permis) {
     std::vector<ImVec2> troncon;
     std::vector<ImVec2> reduit;
     auto vider = [&] {
         if (troncon.empty()) return;
         reduire_par_colonne(troncon, reduit);
-        if (reduit.size() == 1) {
-            dessin.AddCircleFilled(reduit.front(), ligne.epaisseur, couleur);
-        } else {
-            dessin.AddPolyline(reduit.data(), static_cast<int>(reduit.size()), couleur, ImDrawFlags_None,
-                               ligne.epaisseur);
-        }
         troncon.clear();
+        if (reduit.size() == 1) {
+            if (sommets_permis < sommets_par_disque) return;
+            dessin.AddCircleFilled(reduit.front(), ligne.epaisseur, couleur);
+            sommets_permis -= sommets_par_disque;
+            return;
+        }
+        espacer(reduit, sommets_permis / sommets_par_point);
+        if (reduit.size() < 2) return;
+        dessin.AddPolyline(reduit.data(), static_cast<int>(reduit.size()), couleur, ImDrawFlags_None,
+                           ligne.epaisseur);
+        sommets_permis -= reduit.size() * sommets_par_point;
     };
     for (const PointTrace& p : ligne.points) {
         if (!fini(p)) {
@@ -261,7 +291,21 @@ EtatTrace tracer_lignes(const char* id, ImVec2 taille, const OptionsTrace& optio
 
     // Les lignes, coupées au bord de la zone.
     dessin.PushClipRect(etat.zone_min, etat.zone_max, true);
-    for (std::size_t i = 0; i < lignes.size(); ++i) dessiner_ligne(dessin, etat, lignes[i], couleur_automatique(i));
+    // Sans décalage des sommets chez le moteur de rendu, une liste de dessin
+    // tient au plus 65 536 sommets (indices sur 16 bits) ; au-delà ImGui
+    // s'arrête net. Chaque ligne reçoit alors sa part de ce qui reste, une
+    // réserve gardée pour la légende et le survol.
+    const bool sans_limite = sizeof(ImDrawIdx) > 2 ||
+                             (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_RendererHasVtxOffset) != 0;
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        std::size_t sommets_permis = static_cast<std::size_t>(-1);
+        if (!sans_limite) {
+            constexpr int sommets_au_plus = 65535 - 6000;
+            const int reste = std::max(0, sommets_au_plus - dessin.VtxBuffer.Size);
+            sommets_permis = static_cast<std::size_t>(reste) / (lignes.size() - i);
+        }
+        dessiner_ligne(dessin, etat, lignes[i], couleur_automatique(i), sommets_permis);
+    }
 
     // Survol : le point le plus proche du pointeur, sinon la position du
     // pointeur elle-même.
