@@ -2,6 +2,7 @@
 #include "application/edition/volet.hpp"
 
 #include <cstdio>
+#include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -137,9 +138,23 @@ void ligne_recopie_es(const char* libelle, std::optional<std::uint16_t>& base, s
 
 namespace {
 
-// Le fichier que nomme un `image_fond`, relativement au dossier du projet.
-fs::path fichier_image(const fs::path& dossier_projet, const std::string& image_fond) {
-    return dossier_projet / chemin_depuis_utf8(image_fond);
+// Le fichier que nomme un `image_fond`, relativement au dossier du projet
+// (« file:// » et « / » de tête ôtés, comme à l'affichage). Rien quand le
+// texte sortirait du dossier du projet : un fichier projet écrit à la main
+// ne doit pas faire supprimer un fichier d'ailleurs.
+std::optional<fs::path> fichier_image(const fs::path& dossier_projet, std::string_view image_fond) {
+    for (;;) {
+        if (image_fond.starts_with("file://"))
+            image_fond.remove_prefix(7);
+        else
+            break;
+    }
+    while (image_fond.starts_with("/")) image_fond.remove_prefix(1);
+    const fs::path relatif = chemin_depuis_utf8(image_fond).lexically_normal();
+    if (relatif.empty() || relatif.is_absolute() || relatif.has_root_name() || relatif.has_root_directory()) return std::nullopt;
+    const auto premier = relatif.begin();
+    if (premier != relatif.end() && *premier == "..") return std::nullopt;
+    return dossier_projet / relatif;
 }
 
 // Vrai quand un autre système que `indice` nomme la même image.
@@ -174,8 +189,8 @@ bool importer_image_fond(Projet& projet, std::size_t indice, const fs::path& cho
     }
     // L'ancienne image, une fois la nouvelle en place, sauf si elle sert encore.
     if (machine.image_fond && !image_partagee(projet, indice, *machine.image_fond)) {
-        const fs::path ancienne = fichier_image(dossier_projet, *machine.image_fond);
-        if (fs::is_regular_file(ancienne, ec) && !meme_fichier(ancienne, destination)) fs::remove(ancienne, ec);
+        const auto ancienne = fichier_image(dossier_projet, *machine.image_fond);
+        if (ancienne && fs::is_regular_file(*ancienne, ec) && !meme_fichier(*ancienne, destination)) fs::remove(*ancienne, ec);
     }
     std::string texte = "images/" + texte_chemin(nom);
     for (char& c : texte)
@@ -189,10 +204,10 @@ void supprimer_image_fond(Projet& projet, std::size_t indice, const std::optiona
     Machine& machine = projet[indice];
     if (!machine.image_fond) return;
     if (dossier_projet && !image_partagee(projet, indice, *machine.image_fond)) {
-        const fs::path fichier = fichier_image(*dossier_projet, *machine.image_fond);
+        const auto fichier = fichier_image(*dossier_projet, *machine.image_fond);
         std::error_code ec;
-        if (fs::is_regular_file(fichier, ec)) {
-            fs::remove(fichier, ec);
+        if (fichier && fs::is_regular_file(*fichier, ec)) {
+            fs::remove(*fichier, ec);
             if (ec) std::fprintf(stderr, "%s\n", fmt::format("Impossible de supprimer l'image : {}", ec.message()).c_str());
         }
     }
