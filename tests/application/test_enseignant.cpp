@@ -479,6 +479,23 @@ TEST(FenetreEnseignant, VerrouillerFermeLaFenetreEtGardeLesPannes) {
     EXPECT_TRUE(b.panne(TypeAdresse::BitM, 20).has_value());
 }
 
+TEST(FenetreEnseignant, LaGrilleDefileAuDelaDe380Points) {
+    BancEnseignant b;
+    b.app.projet_partage->avec([](Projet& p) {
+        for (std::uint16_t i = 0; i < 40; ++i)
+            p[0].widgets.push_back(composant("Voyant " + std::to_string(i), TypeAdresse::BitM, 100 + i, VoyantTor{}));
+    });
+    b.deverrouiller();
+    ImGuiWindow* zone = nullptr;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (w->ParentWindow == b.fenetre() && std::string(w->Name).find("zone_pannes") != std::string::npos) zone = w;
+    ASSERT_NE(zone, nullptr);
+    EXPECT_LE(zone->Size.y, 380.0f);
+    EXPECT_GT(zone->ScrollMax.y, 0.0f);
+    // Le pied reste sous la zone, visible.
+    EXPECT_TRUE(b.affiche("0 panne(s) active(s) sur ce système"));
+}
+
 TEST(FenetreEnseignant, SansSystemeRienQueLeTexte) {
     BancEnseignant b;
     b.app.projet_partage->avec([](Projet& p) { p.clear(); });
