@@ -9,12 +9,15 @@
 #include "application/annulation/operations.hpp"
 #include "application/annulation/raccourcis.hpp"
 #include "application/edition/outils.hpp"
+#include "application/edition/volet.hpp"
 
 namespace sirvane {
 
 void barre_outils_edition(ApplicationSupervision& application) { edition::barre_outils_edition(application); }
 
-void volet_proprietes(ApplicationSupervision& /*application*/, bool& /*modifie*/) {}
+void volet_proprietes(ApplicationSupervision& application, bool& modifie) {
+    edition::volet_proprietes(application, modifie);
+}
 
 RaccourcisEdition raccourcis_edition() {
     annulation::RaccourcisEdition lus = annulation::raccourcis_edition(*ImGui::GetCurrentContext());
