@@ -3,6 +3,8 @@
 #include "plateforme/chemins.hpp"
 
 #include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -135,12 +137,26 @@ std::optional<std::filesystem::path> lire_dernier_projet(const Environnement& en
     if (!fichier) {
         return std::nullopt;
     }
-    std::ifstream entree(*fichier, std::ios::binary);
-    if (!entree) {
+    // Un dossier s'ouvre comme un fichier, mais sa lecture lève une exception
+    // dans la bibliothèque standard : seul un fichier ordinaire est lu.
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(*fichier, code)) {
         return std::nullopt;
     }
-    const std::string texte{std::istreambuf_iterator<char>(entree), std::istreambuf_iterator<char>()};
-    if (entree.bad() || !utf8::valide(texte)) {
+    std::string texte;
+    try {
+        std::ifstream entree(*fichier, std::ios::binary);
+        if (!entree) {
+            return std::nullopt;
+        }
+        texte.assign(std::istreambuf_iterator<char>(entree), std::istreambuf_iterator<char>());
+        if (entree.bad()) {
+            return std::nullopt;
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!utf8::valide(texte)) {
         return std::nullopt;
     }
     const auto chemin = sans_blancs_autour(texte);

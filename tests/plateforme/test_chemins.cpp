@@ -199,6 +199,10 @@ TEST_F(DernierProjet, LectureRetireLesBlancsEtRefuseLeNonUtf8) {
 
     std::filesystem::remove(fichier());
     EXPECT_EQ(lire_dernier_projet(env_), std::nullopt);
+
+    // Un dossier à la place du fichier : rien n'est rouvert, sans exception.
+    std::filesystem::create_directories(fichier());
+    EXPECT_EQ(lire_dernier_projet(env_), std::nullopt);
 }
 
 TEST_F(DernierProjet, CheminNonUtf8EcritAvecRemplacement) {
