@@ -371,6 +371,7 @@ struct BancCourbes {
     std::vector<CourbeChoisie> choisies = tracables;
     double duree = 60.0;
     std::optional<double> pause;
+    ImVec2 taille{900.0f, 420.0f};
     EtatTrace etat;
     std::string texte;  // textes rendus pendant la dernière image
 
@@ -379,7 +380,7 @@ struct BancCourbes {
     void image() {
         ui.image([&] {
             ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-            ImGui::SetNextWindowSize(ImVec2(900.0f, 420.0f));
+            ImGui::SetNextWindowSize(taille);
             ImGui::Begin("Essai", nullptr, ImGuiWindowFlags_NoSavedSettings);
             ImGui::LogToBuffer();
             etat = fenetre_courbes(ui.fenetre(), systeme, tracables, choisies, duree, pause, tendances,
@@ -436,6 +437,14 @@ TEST(FenetreCourbes, BarreDOutilsEtColonneDuChoix) {
     EXPECT_GT(banc.etat.zone_min.y, f->Pos.y + 2.0f * ImGui::GetFrameHeight());
     EXPECT_LE(banc.etat.zone_max.y, f->Pos.y + f->Size.y);
     EXPECT_GT(banc.etat.zone_max.y - banc.etat.zone_min.y, 200.0f);
+
+    // Une fenêtre étroite : la barre d'outils passe à la ligne, le tracé
+    // descend d'autant.
+    const float haut_large = banc.etat.zone_min.y;
+    banc.taille = ImVec2(420.0f, 420.0f);
+    banc.images(3);
+    EXPECT_GT(banc.etat.zone_min.y, haut_large + ImGui::GetFrameHeight());
+    banc.taille = ImVec2(900.0f, 420.0f);
 
     // Un système sans composant traçable : le texte, et un tracé vide.
     banc.tracables.clear();
