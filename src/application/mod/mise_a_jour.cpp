@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "application/enseignant/mot_de_passe.hpp"
 #include "application/courbes/courbes.hpp"
 #include "application/fenetres/fenetres.hpp"
 #include "application/menus/barre_etat.hpp"
@@ -350,8 +351,9 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
         ImGui::End();
         if (!ouverte) {
             afficher_enseignant = false;
-            mot_de_passe_saisi.clear();
-            confirmation_saisie.clear();
+            // Le texte tapé est écrasé, pas seulement vidé.
+            effacer_secret(mot_de_passe_saisi);
+            effacer_secret(confirmation_saisie);
             message_enseignant.reset();
         }
     }
