@@ -546,6 +546,83 @@ TEST(VoletComposant, DupliquerEtSupprimer) {
     EXPECT_EQ(b.c.ui.presse_papiers().texte, texte_composant(b.projet()[0].widgets[0]).value_or(""));
 }
 
+TEST(VoletComposant, SelectionHorsDeLaListeNeMontreRien) {
+    Machine m = systeme_essai();
+    m.widgets = {composant(cadre(), "C")};
+    BancVolet b({m});
+    b.app.selection = 1;
+    b.images(2);
+    EXPECT_TRUE(b.montre("⚙️ Propriétés Système"));
+    EXPECT_FALSE(b.montre("Propriétés Composant"));
+    EXPECT_FALSE(b.montre("💡"));
+    EXPECT_EQ(b.app.selection, std::optional<std::size_t>(1));
+}
+
+TEST(VoletComposant, LaTailleVaALaTailleParDefautDeSonGroupe) {
+    struct Cas {
+        TypeWidget sorte;
+        float voyant, cadre, bouton;
+    };
+    const Cas cas[] = {
+        {SymboleAnime{}, 2.0f, 1.0f, 1.0f},
+        {Consigne{}, 1.0f, 2.0f, 1.0f},
+        {BoutonCapteur{}, 1.0f, 1.0f, 2.0f},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(edition::libelle_sorte(k.sorte));
+        Machine m = systeme_essai();
+        m.widgets = {composant(k.sorte, "W")};
+        BancVolet b({m});
+        b.app.selection = 0;
+        b.saisir(b.id({"composant", "##taille"}), "2", true);
+        EXPECT_EQ(b.projet_enregistre()[0].widgets[0].taille, 2.0f);
+        EXPECT_EQ(b.app.taille_defaut_voyant, k.voyant);
+        EXPECT_EQ(b.app.taille_defaut_cadre, k.cadre);
+        EXPECT_EQ(b.app.taille_defaut_bouton, k.bouton);
+    }
+}
+
+TEST(VoletComposant, LeGainSeRegleAuCentieme) {
+    Machine m = systeme_essai();
+    m.widgets = {composant(cadre(), "C")};
+    BancVolet b({m});
+    b.app.selection = 0;
+    b.images(2);
+    const ImGuiID grille = b.id({"composant", "echelle_cadre"});
+    const ImGuiID gain = ImHashStr("##v", 0, ImHashStr("Gain :", 0, grille));
+    b.saisir(gain, "0.25", true);
+    EXPECT_EQ(std::get<CadreTexte>(b.projet_enregistre()[0].widgets[0].type_widget).gain, 0.25);
+
+    // Tiré à la souris de 40 points : 0,01 par point, sans arrondi au format
+    // affiché (qui montrait « 0 » décimale pour 1).
+    {
+        auto p = b.app.projet_partage->verrouiller();
+        std::get<CadreTexte>((*p)[0].widgets[0].type_widget).gain = 1.0;
+    }
+    ImGui::ActivateItemByID(gain);  // la navigation note le cadre de l'élément
+    b.images(2);
+    b.c.ui.touche(ImGuiKey_Escape);
+    b.images(2);
+    ImGuiWindow* w = ImGui::GetCurrentContext()->NavWindow;
+    ASSERT_NE(w, nullptr);
+    const ImRect cadre_gain = ImGui::WindowRectRelToAbs(w, w->NavRectRel[0]);
+    ImVec2 pos = cadre_gain.GetCenter();
+    b.c.ui.souris_a(pos);
+    b.image();
+    b.c.ui.bouton_souris(true);
+    b.image();
+    for (int i = 0; i < 10; ++i) {
+        pos.x += 4.0f;
+        b.c.ui.souris_a(pos);
+        b.image();
+    }
+    b.c.ui.bouton_souris(false);
+    b.images(2);
+    const double tire = std::get<CadreTexte>(b.projet_enregistre()[0].widgets[0].type_widget).gain;
+    EXPECT_GT(tire, 1.2);
+    EXPECT_LT(tire, 1.45);
+}
+
 // --- Listes de choix ---------------------------------------------------------------------
 
 TEST(ChoixSymbole, LaRechercheFiltreLaListeEtSeVideAuChoix) {

@@ -39,7 +39,9 @@ std::string format_six_decimales(double v) {
 bool champ_reel(const char* id, double& valeur, float pas) {
     const std::string f = format_six_decimales(valeur);
     ImGui::SetNextItemWidth(-FLT_MIN);
-    return ImGui::DragScalar(id, ImGuiDataType_Double, &valeur, pas, nullptr, nullptr, f.c_str());
+    // Sans arrondi au format affiché : il suit la valeur, il ne doit pas la bloquer.
+    return ImGui::DragScalar(id, ImGuiDataType_Double, &valeur, pas, nullptr, nullptr, f.c_str(),
+                             ImGuiSliderFlags_NoRoundToFormat);
 }
 
 void rangee_reel(const char* libelle, double& valeur, float pas, bool& drapeau) {
