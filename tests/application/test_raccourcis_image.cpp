@@ -121,6 +121,18 @@ TEST(RaccourcisImage, CtrlVCollerUnComposantVenuDAilleurs) {
     EXPECT_EQ(b.app->selection, std::optional<std::size_t>(0));
 }
 
+TEST(RaccourcisImage, CtrlVDUnAutreTexteColleLaCopieInterne) {
+    BancImage b({systeme_essai("Four")});
+    b.app->copie_composant = composant_essai("Copie", 300, 400);
+    b.c.ui.presse_papiers().texte = "une phrase quelconque";
+    b.touche(ImGuiKey_V, ImGuiMod_Ctrl);
+    const Projet p = b.projet();
+    ASSERT_EQ(p[0].widgets.size(), 1u);
+    EXPECT_EQ(p[0].widgets[0].nom, "Copie");
+    EXPECT_FLOAT_EQ(p[0].widgets[0].pos_x, 320.0f);
+    EXPECT_FLOAT_EQ(p[0].widgets[0].pos_y, 420.0f);
+}
+
 TEST(RaccourcisImage, CtrlDDupliqueLeComposantChoisiEtSupprSupprime) {
     BancImage b({systeme_essai("Four", {composant_essai("A", 100, 100)})});
     b.app->copie_composant = composant_essai("ancienne", 1, 1);

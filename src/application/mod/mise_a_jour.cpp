@@ -210,7 +210,7 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
                 if (!copie_faite) copier_composant();
                 supprimer_composant();
             }
-            if (r.composant_colle) coller_composant(SourceCollage::depuis(std::move(*r.composant_colle)));
+            if (r.composant_colle) coller_composant(std::move(*r.composant_colle));
             if (r.dupliquer && copier_composant()) coller_composant(SourceCollage::copie_interne());
             if (r.supprimer) supprimer_composant();
         }

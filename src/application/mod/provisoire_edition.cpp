@@ -19,20 +19,7 @@ void volet_proprietes(ApplicationSupervision& application, bool& modifie) {
     edition::volet_proprietes(application, modifie);
 }
 
-RaccourcisEdition raccourcis_edition() {
-    annulation::RaccourcisEdition lus = annulation::raccourcis_edition(*ImGui::GetCurrentContext());
-    RaccourcisEdition r;
-    r.annuler = lus.annuler;
-    r.retablir = lus.retablir;
-    r.copier = lus.copier;
-    r.couper = lus.couper;
-    r.dupliquer = lus.dupliquer;
-    r.supprimer = lus.supprimer;
-    // Ce type ne dit que le composant collé : un autre texte (copie interne) n'y passe pas.
-    if (lus.composant_colle && lus.composant_colle->genre == SourceCollage::Genre::Composant)
-        r.composant_colle = std::move(lus.composant_colle->composant);
-    return r;
-}
+RaccourcisEdition raccourcis_edition() { return annulation::raccourcis_edition(*ImGui::GetCurrentContext()); }
 
 void ApplicationSupervision::annuler_modification() { annulation::annuler_modification(*this); }
 void ApplicationSupervision::retablir_modification() { annulation::retablir_modification(*this); }

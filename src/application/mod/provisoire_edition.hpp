@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "application/annulation/raccourcis.hpp"
 #include "modele/modele.hpp"
 
 namespace sirvane {
@@ -21,15 +22,7 @@ void barre_outils_edition(ApplicationSupervision& application);
 void volet_proprietes(ApplicationSupervision& application, bool& modifie);
 
 // Les demandes de l'image venues du clavier et du presse-papiers.
-struct RaccourcisEdition {
-    bool annuler = false;
-    bool retablir = false;
-    bool copier = false;
-    bool couper = false;
-    bool dupliquer = false;
-    bool supprimer = false;
-    std::optional<WidgetSupervision> composant_colle;
-};
+using annulation::RaccourcisEdition;
 
 // Lit (et consomme) les demandes de l'image.
 RaccourcisEdition raccourcis_edition();
