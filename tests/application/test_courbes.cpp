@@ -15,6 +15,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "plateforme/dossier_temporaire.hpp"
 #include "application/courbes/courbes.hpp"
 #include "application/courbes/trace.hpp"
 #include "application/imgui_sans_fenetre.hpp"
@@ -51,21 +52,7 @@ std::string heure_locale(double t, bool avec_ms) {
     return texte;
 }
 
-class DossierTemporaire {
-public:
-    DossierTemporaire() {
-        chemin_ = fs::temp_directory_path() / ("courbes_" + std::to_string(std::random_device{}()));
-        fs::create_directories(chemin_);
-    }
-    ~DossierTemporaire() {
-        std::error_code ec;
-        fs::remove_all(chemin_, ec);
-    }
-    const fs::path& chemin() const { return chemin_; }
-
-private:
-    fs::path chemin_;
-};
+using essais::DossierTemporaire;
 
 std::string lire(const fs::path& chemin) {
     std::ifstream f(chemin, std::ios::binary);

@@ -20,6 +20,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "plateforme/dossier_temporaire.hpp"
 #include "application/enseignant/enseignant.hpp"
 #include "application/enseignant/mot_de_passe.hpp"
 #include "application/imgui_sans_fenetre.hpp"
@@ -34,26 +35,7 @@ using namespace std::chrono_literals;
 constexpr const char* titre = "🎓 Espace enseignant : pannes simulées";
 constexpr const char* cle = "127.0.0.1:1502";
 
-class DossierTemporaire {
-public:
-    DossierTemporaire() {
-        static std::atomic<int> compteur{0};
-        chemin_ = fs::temp_directory_path() /
-                  ("sirvane-enseignant-" + std::to_string(::getpid()) + "-" + std::to_string(compteur++));
-        fs::remove_all(chemin_);
-        fs::create_directories(chemin_);
-    }
-    ~DossierTemporaire() {
-        std::error_code ec;
-        fs::remove_all(chemin_, ec);
-    }
-    DossierTemporaire(const DossierTemporaire&) = delete;
-    DossierTemporaire& operator=(const DossierTemporaire&) = delete;
-    const fs::path& chemin() const { return chemin_; }
-
-private:
-    fs::path chemin_;
-};
+using essais::DossierTemporaire;
 
 WidgetSupervision composant(std::string nom, TypeAdresse type, std::uint16_t adresse, TypeWidget genre) {
     WidgetSupervision w;

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "plateforme/dossier_temporaire.hpp"
 #include "application/enseignant/mot_de_passe.hpp"
 #include "plateforme/chemins.hpp"
 
@@ -21,26 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DossierTemporaire {
-public:
-    DossierTemporaire() {
-        static std::atomic<int> compteur{0};
-        chemin_ = fs::temp_directory_path() /
-                  ("sirvane-enseignant-mdp-" + std::to_string(::getpid()) + "-" + std::to_string(compteur++));
-        fs::remove_all(chemin_);
-        fs::create_directories(chemin_);
-    }
-    ~DossierTemporaire() {
-        std::error_code ec;
-        fs::remove_all(chemin_, ec);
-    }
-    DossierTemporaire(const DossierTemporaire&) = delete;
-    DossierTemporaire& operator=(const DossierTemporaire&) = delete;
-    const fs::path& chemin() const { return chemin_; }
-
-private:
-    fs::path chemin_;
-};
+using essais::DossierTemporaire;
 
 std::string lire(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);

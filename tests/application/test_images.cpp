@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plateforme/dossier_temporaire.hpp"
 #include "plateforme/images.hpp"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -33,30 +34,7 @@ const std::vector<std::uint8_t> png_2x1 = {
 };
 constexpr std::size_t debut_zlib = 41;  // premier octet des données de IDAT
 
-class DossierTemporaire {
-public:
-    DossierTemporaire() {
-        chemin_ = std::filesystem::temp_directory_path() /
-                  ("sirvane-images-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(chemin_);
-        std::filesystem::create_directories(chemin_);
-    }
-    ~DossierTemporaire() {
-        std::error_code e;
-        std::filesystem::remove_all(chemin_, e);
-    }
-    std::filesystem::path ecrire(const std::string& nom, const std::vector<std::uint8_t>& octets) const {
-        const auto p = chemin_ / nom;
-        std::ofstream f(p, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
-        return p;
-    }
-    const std::filesystem::path& chemin() const { return chemin_; }
-
-private:
-    std::filesystem::path chemin_;
-};
+using essais::DossierTemporaire;
 
 TEST(Images, UnPngRvbDevientDesPixelsRvbaOpaques) {
     auto image = decoder_image(png_2x1);

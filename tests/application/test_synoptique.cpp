@@ -15,6 +15,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "plateforme/dossier_temporaire.hpp"
 #include "application/imgui_sans_fenetre.hpp"
 #include "application/mod/application.hpp"
 #include "application/synoptique/symboles_animes.hpp"
@@ -28,26 +29,7 @@ namespace fs = std::filesystem;
 using essais::ImGuiSansFenetre;
 using namespace std::chrono_literals;
 
-class DossierTemporaire {
-public:
-    DossierTemporaire() {
-        chemin_ = fs::temp_directory_path() / ("synoptique_" + std::to_string(std::random_device{}()));
-        fs::create_directories(chemin_);
-    }
-    ~DossierTemporaire() {
-        std::error_code ec;
-        fs::remove_all(chemin_, ec);
-    }
-    const fs::path& chemin() const { return chemin_; }
-    void ecrire(const fs::path& relatif, OctetsImage octets) const {
-        fs::create_directories((chemin_ / relatif).parent_path());
-        std::ofstream f(chemin_ / relatif, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
-    }
-
-private:
-    fs::path chemin_;
-};
+using essais::DossierTemporaire;
 
 // Le panneau central des essais : 1000 × 1000 points à partir de (100, 50).
 constexpr ImVec2 origine_panneau(100.0f, 50.0f);

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 
 namespace sirvane::essais {
@@ -16,7 +18,7 @@ public:
     DossierTemporaire() {
         static std::atomic<int> compteur{0};
         chemin_ = std::filesystem::temp_directory_path() /
-                  ("sirvane-plateforme-" + std::to_string(::getpid()) + "-" + std::to_string(compteur++));
+                  ("sirvane-essai-" + std::to_string(::getpid()) + "-" + std::to_string(compteur++));
         std::filesystem::remove_all(chemin_);
         std::filesystem::create_directories(chemin_);
     }
@@ -29,6 +31,15 @@ public:
 
     const std::filesystem::path& chemin() const { return chemin_; }
     std::filesystem::path operator/(const std::string& nom) const { return chemin_ / nom; }
+
+    // Écrit un fichier binaire (dossiers intermédiaires compris) et rend son chemin.
+    std::filesystem::path ecrire(const std::filesystem::path& relatif, std::span<const std::uint8_t> octets) const {
+        const auto chemin = chemin_ / relatif;
+        std::filesystem::create_directories(chemin.parent_path());
+        std::ofstream f(chemin, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
+        return chemin;
+    }
 
 private:
     std::filesystem::path chemin_;
