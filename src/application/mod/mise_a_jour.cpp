@@ -9,15 +9,16 @@
 
 #include <imgui.h>
 
-#include "application/enseignant/mot_de_passe.hpp"
 #include "application/courbes/courbes.hpp"
+#include "application/enseignant/enseignant.hpp"
+#include "application/enseignant/mot_de_passe.hpp"
 #include "application/fenetres/fenetres.hpp"
 #include "application/menus/barre_etat.hpp"
 #include "application/menus/menus.hpp"
+#include "application/synoptique/consigne.hpp"
+#include "application/synoptique/synoptique.hpp"
 #include "application/mod/application.hpp"
 #include "application/mod/provisoire_edition.hpp"
-#include "application/mod/provisoire_fenetres.hpp"
-#include "application/mod/provisoire_synoptique.hpp"
 
 namespace sirvane {
 
@@ -226,14 +227,16 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
         }
 
         // 8. Le synoptique au centre.
-        panneaux.centre([&] { dessiner_synoptique(*this, contexte); });
+        panneaux.centre([&] { dessiner_synoptique(*this, contexte, services.executeur); });
     }
 
     // 9. Fenêtres d'outils.
-    // 9.1 Saisie d'une consigne.
+    // 9.1 Saisie d'une consigne : ce qu'il faut du composant et de la cible
+    // est copié sous le verrou du projet, la fenêtre est dessinée verrou rendu.
     if (saisie_consigne) {
         bool systeme_present = false;
-        std::optional<ContenuConsigne> contenu;
+        std::optional<DonneesConsigne> donnees;
+        std::string nom;
         projet_partage->avec([&](const Projet& projet) {
             if (systeme_courant >= projet.size()) return;
             systeme_present = true;
@@ -242,31 +245,22 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
             const WidgetSupervision& w = m.widgets[saisie_consigne->index];
             const auto* reglages = std::get_if<Consigne>(&w.type_widget);
             if (reglages == nullptr) return;
-            ContenuConsigne c;
-            c.nom = w.nom;
-            c.type_adresse = w.type_adresse;
-            c.adresse_mw = w.adresse_mw;
-            c.format = w.format;
-            c.valeur_courante = w.valeur_courante;
-            c.valeur_brute = w.valeur_brute;
-            c.reglages = *reglages;
-            c.cible = CibleAutomate{m.ip, m.port, m.unit_id};
-            contenu = std::move(c);
+            nom = w.nom;
+            donnees = DonneesConsigne{w.type_adresse, w.adresse_mw, w.format, w.valeur_courante,
+                                      w.valeur_brute, *reglages, CibleAutomate{m.ip, m.port, m.unit_id}};
         });
-        if (systeme_present && !contenu) {
+        if (systeme_present && !donnees) {
             saisie_consigne.reset();  // composant disparu, ou plus une consigne
-        } else if (contenu) {
-            contenu->valeur = &saisie_consigne->valeur;
-            contenu->erreur = &saisie_consigne->erreur;
-            contenu->envoi_commandes = envoi_commandes;
-            contenu->police_petite = contexte.polices().petite;
+        } else if (donnees) {
             bool ouverte = true;
+            bool fini = false;
             ImGui::SetNextWindowPos(ecran.GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-            const std::string titre = "✏ " + contenu->nom + "###saisie_consigne";
+            const std::string titre = "✏ " + nom + "###saisie_consigne";
             if (ImGui::Begin(titre.c_str(), &ouverte, options_outil_fixe | ImGuiWindowFlags_NoMove))
-                fenetre_consigne(*contenu);
+                fenetre_consigne(*donnees, saisie_consigne->valeur, saisie_consigne->erreur, envoi_commandes, fini,
+                                 contexte.polices().petite);
             ImGui::End();
-            if (contenu->fermer || !ouverte) saisie_consigne.reset();
+            if (fini || !ouverte) saisie_consigne.reset();
         }
     }
 
@@ -347,7 +341,7 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
         bool ouverte = true;
         placer_fenetre(200.0f, 110.0f, 760.0f, 0.0f);
         if (ImGui::Begin("🎓 Espace enseignant : pannes simulées", &ouverte, options_outil))
-            fenetre_enseignant(*this);
+            fenetre_enseignant(*this, services);
         ImGui::End();
         if (!ouverte) {
             afficher_enseignant = false;
