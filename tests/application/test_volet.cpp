@@ -4,6 +4,7 @@
 // le fait l'opération de chaque image, et les dialogues scriptés.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -658,6 +659,7 @@ TEST(ChoixSymbole, LaRechercheFiltreLaListeEtSeVideAuChoix) {
     EXPECT_EQ(b.projet_enregistre()[0].widgets[0].nom, "Vanne");
     EXPECT_EQ(b.projet()[0].widgets[0].adresse_mw, 2u);
     EXPECT_TRUE(b.app.recherche_symbole.empty());
+    EXPECT_TRUE(b.montre("%MW2  Vanne"));  // liste refermée, le symbole courant affiché
 }
 
 TEST(ChoixSymbole, LeNomSuitLeSymboleTantQuIlEstParDefaut) {
@@ -694,6 +696,40 @@ TEST(ChoixSymbole, LeNomSuitLeSymboleTantQuIlEstParDefaut) {
     EXPECT_EQ(bouton.adresse_mw, 5u);
     EXPECT_EQ(bouton.format, FormatMot(FormatMot::Flottant));
     EXPECT_EQ(bouton.nom, "BP / Capteur ");  // le blanc final : pas un nom par défaut
+}
+
+TEST(ChoixEs, UnPointChoisiDansLaListepuisRetire) {
+    Machine m = systeme_essai();
+    m.recopie_i = 10;
+    m.widgets = {composant(VoyantTor{}, "Nouveau Voyant")};
+    const std::vector<PointEs> points = points_es(m);
+    const auto trouve = std::find_if(points.begin(), points.end(), [](const PointEs& p) { return p.nom == "%I0.3"; });
+    ASSERT_NE(trouve, points.end());
+    BancVolet b({m});
+    b.app.selection = 0;
+    b.images(2);
+    EXPECT_TRUE(b.montre("— %I / %Q —"));
+    b.activer(b.id({"composant", "##es_composant"}));
+    ImGuiWindow* liste = nullptr;
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+        if (std::string_view(w->Name).find("liste_es") != std::string_view::npos) liste = w;
+    ASSERT_NE(liste, nullptr);
+    const int rang = static_cast<int>(trouve - points.begin());
+    const std::string texte = "%I0.3  → %M" + std::to_string(trouve->adresse);
+    ImGui::ActivateItemByID(ImHashStr(texte.c_str(), 0, ImHashData(&rang, sizeof(int), liste->ID)));
+    b.images(2);
+    WidgetSupervision w = b.projet_enregistre()[0].widgets[0];
+    EXPECT_EQ(w.nom, "%I0.3");
+    EXPECT_EQ(w.type_adresse, TypeAdresse::BitM);
+    EXPECT_EQ(w.adresse_mw, trouve->adresse);
+    EXPECT_EQ(w.es, std::optional<std::string>("%I0.3"));
+    EXPECT_TRUE(b.montre(" (recopie de %I0.3)"));  // la liste s'est refermée
+
+    b.activer(b.id({"composant", "✖##retirer_es"}));
+    w = b.projet_enregistre()[0].widgets[0];
+    EXPECT_FALSE(w.es);
+    EXPECT_EQ(w.adresse_mw, trouve->adresse);  // l'adresse reste
+    EXPECT_EQ(w.type_adresse, TypeAdresse::BitM);
 }
 
 TEST(ChoixEs, LeNomSuitLePointTantQuIlEstParDefaut) {

@@ -153,6 +153,8 @@ void choix_es_composant(const std::vector<PointEs>& points, const std::optional<
     ImGui::SetNextItemWidth(150.0f);
     if (ImGui::BeginCombo("##es_composant", es ? es->c_str() : "— %I / %Q —")) {
         contenu_choix_es(points, es, choix);
+        // La liste défile dans une zone enfant : le choix n'y ferme pas la liste.
+        if (choix) ImGui::CloseCurrentPopup();
         ImGui::EndCombo();
     }
     if (es) {
@@ -192,6 +194,7 @@ void choix_symbole_composant(const std::optional<Symbole>& courant, std::string&
     const std::string ferme = courant ? texte_symbole(*courant) : std::string("— choisir —");
     if (ImGui::BeginCombo("##symbole_composant", ferme.c_str())) {
         contenu_choix_symbole(courant, recherche, candidats, choix);
+        if (choix) ImGui::CloseCurrentPopup();
         ImGui::EndCombo();
     }
 }

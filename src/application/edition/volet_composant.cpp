@@ -384,7 +384,6 @@ void section_composant(ApplicationSupervision& application, Machine& machine, co
     ImGui::Separator();
 
     ImGui::TextUnformatted("Libellé :");
-    ImGui::SetNextItemWidth(-FLT_MIN);
     if (ImGui::InputText("##nom_composant", &w.nom)) modifie = true;
 
     ImGui::TextUnformatted("Type d'adresse & Numéro :");
@@ -420,7 +419,6 @@ void section_composant(ApplicationSupervision& application, Machine& machine, co
     }
 
     float taille = w.taille;
-    ImGui::SetNextItemWidth(-FLT_MIN);
     if (ImGui::SliderFloat("##taille", &taille, 0.2f, 3.0f, "%.1f")) {
         taille = std::clamp(std::round(taille * 10.0f) / 10.0f, 0.2f, 3.0f);  // pas de 0,1
         if (taille != w.taille) {
