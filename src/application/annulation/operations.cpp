@@ -111,3 +111,19 @@ void supprimer_composant(ApplicationSupervision& application) {
 }
 
 }  // namespace sirvane::annulation
+
+namespace sirvane {
+
+// Les opérations de l'édition, aussi offertes comme méthodes de l'application.
+void ApplicationSupervision::annuler_modification() { annulation::annuler_modification(*this); }
+void ApplicationSupervision::retablir_modification() { annulation::retablir_modification(*this); }
+void ApplicationSupervision::restaurer_instantane(const std::string& texte) {
+    annulation::restaurer_instantane(*this, texte);
+}
+bool ApplicationSupervision::copier_composant() { return annulation::copier_composant(*this); }
+void ApplicationSupervision::coller_composant(SourceCollage source) {
+    annulation::coller_composant(*this, std::move(source));
+}
+void ApplicationSupervision::supprimer_composant() { annulation::supprimer_composant(*this); }
+
+}  // namespace sirvane

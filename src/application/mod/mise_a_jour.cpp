@@ -9,7 +9,10 @@
 
 #include <imgui.h>
 
+#include "application/annulation/raccourcis.hpp"
 #include "application/courbes/courbes.hpp"
+#include "application/edition/outils.hpp"
+#include "application/edition/volet.hpp"
 #include "application/enseignant/enseignant.hpp"
 #include "application/enseignant/mot_de_passe.hpp"
 #include "application/fenetres/fenetres.hpp"
@@ -18,7 +21,6 @@
 #include "application/synoptique/consigne.hpp"
 #include "application/synoptique/synoptique.hpp"
 #include "application/mod/application.hpp"
-#include "application/mod/provisoire_edition.hpp"
 
 namespace sirvane {
 
@@ -196,7 +198,7 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
 
         // 6. Raccourcis de l'édition, sauf quand un champ de texte tient le clavier.
         if (mode_edition && !ImGui::GetIO().WantTextInput) {
-            RaccourcisEdition r = raccourcis_edition();
+            annulation::RaccourcisEdition r = annulation::raccourcis_edition(*ImGui::GetCurrentContext());
             if (r.retablir) {
                 retablir_modification();
             } else if (r.annuler) {
@@ -218,11 +220,11 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
 
         // 7. Panneaux de l'édition.
         if (mode_edition) {
-            panneaux.cote("outils_edition", true, 200.0f, 96.0f, FLT_MAX, [&] { barre_outils_edition(*this); });
+            panneaux.cote("outils_edition", true, 200.0f, 96.0f, FLT_MAX, [&] { edition::barre_outils_edition(*this); });
             const LargeurVolet l = largeur_volet_proprietes(ecran.Size.x);
             bool modifie = false;
             panneaux.cote("proprietes_volet", false, l.defaut, l.minimum, l.maximum,
-                          [&] { volet_proprietes(*this, modifie); });
+                          [&] { edition::volet_proprietes(*this, modifie); });
             if (modifie) valider_modification();
         }
 
