@@ -93,7 +93,7 @@ Resultat<ImageRvba> lire_image(const std::filesystem::path& chemin) {
     return decoder_image(OctetsImage(reinterpret_cast<const std::uint8_t*>(contenu.data()), contenu.size()));
 }
 
-std::optional<OctetsImage> image_integree(std::string_view nom) {
+std::optional<OctetsImage> images_integrees(std::string_view nom) {
 #if defined(SIRVANE_IMAGE_M221)
     if (nom == "m221.png") return OctetsImage(embarque::image_m221, embarque::image_m221_taille);
 #endif

@@ -33,9 +33,9 @@ Resultat<ImageRvba> decoder_image(OctetsImage octets);
 // Lit un fichier entier puis le décode.
 Resultat<ImageRvba> lire_image(const std::filesystem::path& chemin);
 
-// Les octets (PNG) d'une image embarquée, cherchée par son nom de fichier
+// Les images intégrées : les octets (PNG) d'une image embarquée, cherchée par son nom de fichier
 // (« m221.png », « ondel_grafcet.png ») ; absent pour un autre nom.
-std::optional<OctetsImage> image_integree(std::string_view nom);
+std::optional<OctetsImage> images_integrees(std::string_view nom);
 
 // L'icône de la fenêtre décodée depuis `octets_png` ; une image vide de
 // 32 × 32 pixels (tout à zéro : noir transparent) quand ils ne se décodent pas.

@@ -131,9 +131,9 @@ TEST(Images, UneIconeIndecodableDevientUneImageTransparenteDe32Sur32) {
 
 TEST(Images, LesImagesIntegreesSeTrouventParLeurNomExact) {
     for (const char* nom : {"", "icone.png", "M221.png", "images/m221.png", "m221"})
-        EXPECT_FALSE(image_integree(nom).has_value()) << nom;
+        EXPECT_FALSE(images_integrees(nom).has_value()) << nom;
     for (const char* nom : {"m221.png", "ondel_grafcet.png"}) {
-        auto octets = image_integree(nom);
+        auto octets = images_integrees(nom);
         ASSERT_TRUE(octets.has_value()) << nom;
         auto image = decoder_image(*octets);
         ASSERT_TRUE(image.ok()) << nom << " : " << image.erreur();

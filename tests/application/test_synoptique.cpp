@@ -227,7 +227,7 @@ TEST(ImageFond, CheminNettoyeEtClesDuDisqueEtDeLImageIntegree) {
 
 // La largeur en pixels d'une image intégrée.
 float largeur_integree(const char* nom) {
-    auto image = decoder_image(*image_integree(nom));
+    auto image = decoder_image(*images_integrees(nom));
     return static_cast<float>(image.valeur().largeur);
 }
 
@@ -262,7 +262,7 @@ TEST(ImageFond, UnFichierACoteDuProjetLEmporteSurLImageIntegree) {
     DossierTemporaire dossier;
     // Un fichier « images/m221.png » qui contient en fait le banc.
     const float banc = largeur_integree("ondel_grafcet.png");
-    dossier.ecrire("images/m221.png", *image_integree("ondel_grafcet.png"));
+    dossier.ecrire("images/m221.png", *images_integrees("ondel_grafcet.png"));
     std::map<std::string, TexturePtr> cache;
     ui.image([&] {
         TexturePtr t = charger_image_fond(cache, dossier.chemin(), ui.fenetre(), "file:///images/m221.png");

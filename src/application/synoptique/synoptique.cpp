@@ -99,7 +99,7 @@ TexturePtr charger_image_fond(std::map<std::string, TexturePtr>& textures_fond,
     }
     // Puis les images intégrées au programme.
     if (auto it = textures_fond.find(cles.cle_integree); it != textures_fond.end()) return it->second;
-    if (auto octets = image_integree(cles.nom_integre)) {
+    if (auto octets = images_integrees(cles.nom_integre)) {
         if (TexturePtr t = texture_depuis(decoder_image(*octets), ui)) {
             textures_fond[cles.cle_integree] = t;
             return t;
