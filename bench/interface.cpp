@@ -4,8 +4,10 @@
 // enseignant), un journal d'alarmes et un inspecteur remplis, et 900 s de
 // tendances pour chaque composant. Objectif : au plus 2 ms par image.
 //
-// Argument : le nombre de courbes choisies (0 : le choix initial, toutes les
-// courbes traçables, comme à la première ouverture de la fenêtre).
+// Arguments : le nombre de courbes choisies (0 : le choix initial, toutes les
+// courbes traçables, comme à la première ouverture de la fenêtre), puis les
+// fenêtres ouvertes (1 courbes, 2 inspecteur, 4 journal, 8 enseignant ; 15 :
+// toutes, le cas mesuré ; les autres détaillent d'où vient le temps).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -262,10 +265,11 @@ void image_interface(benchmark::State& etat) {
     std::unique_ptr<ApplicationSupervision> app(static_cast<ApplicationSupervision*>(fabrique.release()));
     // Le projet est « ouvert » : son chemin est posé, son contenu déjà partagé.
     app->chemin_projet = dossier.chemin() / "mesure.qzt";
-    app->afficher_courbes = true;
-    app->afficher_inspecteur = true;
-    app->afficher_journal = true;
-    app->afficher_enseignant = true;
+    const auto fenetres_ouvertes = etat.range(1);
+    app->afficher_courbes = (fenetres_ouvertes & 1) != 0;
+    app->afficher_inspecteur = (fenetres_ouvertes & 2) != 0;
+    app->afficher_journal = (fenetres_ouvertes & 4) != 0;
+    app->afficher_enseignant = (fenetres_ouvertes & 8) != 0;
     const auto courbes = static_cast<std::size_t>(etat.range(0));
     for (std::size_t i = 0; i < courbes; ++i) {
         app->courbes_choisies.emplace_back(i * 5 + 1, projet[0].widgets[i * 5 + 1].nom);
@@ -293,8 +297,32 @@ void image_interface(benchmark::State& etat) {
     app.reset();
     ImGui::DestroyContext(imgui);
 }
-BENCHMARK(image_interface)->ArgName("courbes")->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(image_interface)
+    ->ArgNames({"courbes", "fenetres"})
+    ->Args({0, 15})
+    ->Args({4, 15})
+    ->Args({4, 0})
+    ->Args({0, 1})
+    ->Args({4, 1})
+    ->Args({4, 2})
+    ->Args({4, 4})
+    ->Args({4, 8})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Par défaut : 5 répétitions et leur médiane, la machine pouvant être
+    // chargée par ailleurs. Les options données sur la ligne de commande
+    // l'emportent.
+    std::vector<char*> arguments{argv[0]};
+    std::string defauts[] = {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
+                             "--benchmark_min_time=0.5"};
+    for (auto& d : defauts) arguments.push_back(d.data());
+    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
+    int nombre = static_cast<int>(arguments.size());
+    benchmark::Initialize(&nombre, arguments.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -128,7 +128,24 @@ struct Releve {
     double aller_retours_nus_ms = 0;      // somme moyenne des allers-retours d'une passe
     double aller_retours_passe_ms = 0;    // la même somme vue par l'inspecteur pendant la tâche
     std::size_t plages = 0;
+    double retard_reveil_ms = 0;          // dormir(150 ms) au-delà de 150 ms, sur le runtime
 };
+
+// Le retard moyen du réveil de dormir(150 ms) sur le runtime, en ms.
+double retard_reveil(int tours) {
+    Runtime runtime(0);
+    auto mesure = runtime.lancer_futur([&]() -> asio::awaitable<double> {
+        double somme = 0;
+        for (int i = 0; i < tours; ++i) {
+            const auto depart = steady_clock::now();
+            co_await dormir(pause_entre_passes);
+            somme += duration<double, std::milli>(steady_clock::now() - depart - pause_entre_passes).count();
+        }
+        co_return somme / tours;
+    }());
+    if (mesure.wait_for(seconds(30)) != std::future_status::ready) return -1.0;
+    return mesure.get();
+}
 
 // Les allers-retours nus des plages, un à la fois, par notre client (course
 // contre la minuterie de 500 ms comprise, comme dans lire_plages) ; rend la
@@ -270,6 +287,7 @@ void tache_en_charge(benchmark::State& etat) {
             etat.SkipWithError("allers-retours nus en échec");
             return;
         }
+        r.retard_reveil_ms = retard_reveil(20);
         etat.SetIterationTime(duree_mesure_s);
     }
 
@@ -288,6 +306,7 @@ void tache_en_charge(benchmark::State& etat) {
     etat.counters["aller_retours_nus_ms"] = r.aller_retours_nus_ms;
     etat.counters["aller_retours_passe_ms"] = r.aller_retours_passe_ms;
     etat.counters["rapport"] = rapport;
+    etat.counters["retard_reveil_ms"] = r.retard_reveil_ms;
     etat.counters["tendances_Mo"] = r.memoire_tendances_mo;
     etat.counters["tendances_900s_Mo"] = memoire_900_mo;
     etat.counters["rss_max_Mo"] = pic_rss_mo();
@@ -303,10 +322,41 @@ void tache_en_charge(benchmark::State& etat) {
     std::printf("allers-retours dans les passages : %.3f ms par passage (durées de l'inspecteur)\n",
                 r.aller_retours_passe_ms);
     std::printf("rapport passage / allers-retours : %.3f (cible : au plus 1,2)\n", rapport);
+    std::printf("réveil de dormir(150 ms)         : %.3f ms au-delà de 150 ms (compris dans le dépassement)\n",
+                r.retard_reveil_ms);
     std::printf("tendances (estimation)           : %zu séries, %zu échantillons × %zu o = %.2f Mo ;"
                 " à 900 s : %.1f Mo (sans le surcoût des deque)\n",
                 r.series, r.echantillons, sizeof(Echantillon), r.memoire_tendances_mo, memoire_900_mo);
     std::printf("pic de mémoire du processus (RSS): %.1f Mo (getrusage, automate simulé compris)\n", pic_rss_mo());
+}
+
+// Les passages seuls, enchaînés sans la pause, sur le même système : le temps
+// d'un passage sans le réveil de la minuterie, à comparer à la somme des
+// allers-retours nus.
+void passages_enchaines(benchmark::State& etat) {
+    pair::ServeurModbus serveur;
+    const Machine machine = machine_charge(serveur.port());
+    remplir(serveur, machine);
+    auto canal = canal_commandes();
+    ContexteTache contexte;
+    contexte.projet_partage = partager<Projet>(Projet{machine});
+    contexte.systeme_courant_partage = partager<std::size_t>(0);
+    contexte.reception_commandes = std::move(canal.reception_commandes);
+    contexte.etat_communication_partage = partager<EtatCommunication>();
+    contexte.journal_echanges_partage = partager<JournalEchanges>();
+    contexte.journal_alarmes_partage = partager<JournalAlarmes>();
+    contexte.pannes_partagees = partager<PannesSimulees>();
+    contexte.tendances_partagees = partager<HistoriqueTendances>();
+    Runtime runtime(0);
+    runtime.lancer_futur(passe_communication(contexte)).get();  // connexion
+    for (auto _ : etat) {
+        runtime.lancer_futur(passe_communication(contexte)).get();
+    }
+    const EtatCommunication fin = contexte.etat_communication_partage->copie();
+    if (fin.etat.variante != EtatLiaison::EnLigne) etat.SkipWithError("le passage n'a pas tout lu");
+    etat.counters["requetes"] = static_cast<double>(fin.nb_requetes);
+    // Le client se ferme tant que le runtime existe.
+    contexte.etat.client.reset();
 }
 
 }  // namespace
@@ -332,6 +382,7 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("passages_enchaines", passages_enchaines)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&nombre, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
