@@ -20,4 +20,12 @@ if(TARGET sirvane-modbus AND X11_FOUND)
       ${PROJECT_SOURCE_DIR}/outils/lsan.supp)
   set_tests_properties(fumee.fenetre_sous_xvfb PROPERTIES
     TIMEOUT 120 SKIP_RETURN_CODE 77)
+  if(TARGET automate-simule)
+    add_test(NAME fumee.demonstration_sous_xvfb
+      COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fumee/essai_demo.sh
+        ${CMAKE_BINARY_DIR} $<TARGET_FILE:fermer-fenetre> ${CMAKE_BINARY_DIR}/fumee
+        ${PROJECT_SOURCE_DIR}/outils/lsan.supp)
+    set_tests_properties(fumee.demonstration_sous_xvfb PROPERTIES
+      TIMEOUT 180 SKIP_RETURN_CODE 77)
+  endif()
 endif()
