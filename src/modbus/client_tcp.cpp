@@ -142,9 +142,12 @@ asio::awaitable<ReponseModbus> ClientModbusTcp::echanger(std::size_t taille_pdu)
     co_return r;
 }
 
-asio::awaitable<ReponseModbus> ClientModbusTcp::lire_registres(std::uint16_t debut, std::uint16_t nombre) {
+// Envoie une requête de lecture (fonction, début, nombre) et vérifie que
+// l'octet de compte de la réponse dit exactement ce qui a été reçu.
+asio::awaitable<ReponseModbus> ClientModbusTcp::demander_lecture(std::uint8_t fonction, std::uint16_t debut,
+                                                                 std::uint16_t nombre) {
     std::uint8_t* pdu = requete_.data() + taille_entete_mbap;
-    pdu[0] = fonction_lire_registres;
+    pdu[0] = fonction;
     ecrire_u16(pdu + 1, debut);
     ecrire_u16(pdu + 3, nombre);
     ReponseModbus r = co_await echanger(5);
@@ -155,6 +158,14 @@ asio::awaitable<ReponseModbus> ClientModbusTcp::lire_registres(std::uint16_t deb
         co_return echec(fmt::format("réponse mal formée : {} octets annoncés pour {} reçus", octets,
                                     taille_reponse_pdu_ < 2 ? 0 : taille_reponse_pdu_ - 2));
     }
+    co_return r;
+}
+
+asio::awaitable<ReponseModbus> ClientModbusTcp::lire_registres(std::uint16_t debut, std::uint16_t nombre) {
+    ReponseModbus r = co_await demander_lecture(fonction_lire_registres, debut, nombre);
+    if (!r.reponse()) co_return r;
+    const std::uint8_t* recu = reponse_.data() + taille_entete_mbap;
+    const std::size_t octets = recu[1];
     if (octets % 2 != 0) {
         co_return echec(fmt::format("réponse mal formée : nombre impair d'octets ({}) pour des mots", octets));
     }
@@ -164,18 +175,10 @@ asio::awaitable<ReponseModbus> ClientModbusTcp::lire_registres(std::uint16_t deb
 }
 
 asio::awaitable<ReponseModbus> ClientModbusTcp::lire_bobines(std::uint16_t debut, std::uint16_t nombre) {
-    std::uint8_t* pdu = requete_.data() + taille_entete_mbap;
-    pdu[0] = fonction_lire_bobines;
-    ecrire_u16(pdu + 1, debut);
-    ecrire_u16(pdu + 3, nombre);
-    ReponseModbus r = co_await echanger(5);
+    ReponseModbus r = co_await demander_lecture(fonction_lire_bobines, debut, nombre);
     if (!r.reponse()) co_return r;
     const std::uint8_t* recu = reponse_.data() + taille_entete_mbap;
-    const std::size_t octets = taille_reponse_pdu_ >= 2 ? recu[1] : 0;
-    if (taille_reponse_pdu_ < 2 || octets != taille_reponse_pdu_ - 2) {
-        co_return echec(fmt::format("réponse mal formée : {} octets annoncés pour {} reçus", octets,
-                                    taille_reponse_pdu_ < 2 ? 0 : taille_reponse_pdu_ - 2));
-    }
+    const std::size_t octets = recu[1];
     r.bits.resize(octets * 8);
     for (std::size_t i = 0; i < r.bits.size(); ++i) r.bits[i] = ((recu[2 + i / 8] >> (i % 8)) & 1) != 0;
     co_return r;

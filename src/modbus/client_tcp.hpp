@@ -59,6 +59,7 @@ private:
     // unité, fonction). Rend le PDU de réponse dans pdu_ (Reponse), ou
     // l'exception, ou l'erreur de liaison après avoir fermé la socket.
     asio::awaitable<ReponseModbus> echanger(std::size_t taille_pdu);
+    asio::awaitable<ReponseModbus> demander_lecture(std::uint8_t fonction, std::uint16_t debut, std::uint16_t nombre);
     ReponseModbus echec(std::string texte);
 
     std::optional<asio::ip::tcp::socket> socket_;
