@@ -23,7 +23,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "projet_mesure.hpp"
+#include "mesure_interface.hpp"
 #include "application/demarrage/demarrage.hpp"
 #include "application/mod/application.hpp"
 #include "modbus/commandes.hpp"
@@ -40,25 +40,7 @@ using namespace std::chrono;
 
 namespace {
 
-// Un contexte de fenêtre sans écran : textures factices.
-class ContexteMesure final : public ContexteFenetre {
-public:
-    explicit ContexteMesure(const Polices& p) : polices_(p) {}
-    void demander_image() override {}
-    void demander_image_dans(std::chrono::milliseconds) override {}
-    TexturePtr creer_texture(const ImageRvba& image) override {
-        if (image.largeur == 0 || image.hauteur == 0) return nullptr;
-        return std::make_shared<const Texture>(
-            Texture{reinterpret_cast<void*>(2), static_cast<float>(image.largeur), static_cast<float>(image.hauteur)});
-    }
-    void montrer_curseur_attente() override {}
-    const Polices& polices() const override { return polices_; }
-    void fermer() override {}
-
-private:
-    const Polices& polices_;
-};
-
+using mesures::ContexteMesure;
 // Un dossier temporaire à nous, retiré à la fin.
 class DossierTemporaire {
 public:
@@ -154,20 +136,8 @@ void remplir_journal(JournalAlarmes& journal, milliseconds fin) {
 }
 
 void image_interface(benchmark::State& etat) {
-    static ImFontAtlas atlas;
-    static Polices polices = [] {
-        auto p = charger_polices(atlas);
-        if (!p.ok()) {
-            std::fprintf(stderr, "%s\n", p.erreur().c_str());
-            std::exit(1);
-        }
-        unsigned char* pixels = nullptr;
-        int l = 0, h = 0;
-        atlas.GetTexDataAsAlpha8(&pixels, &l, &h);
-        atlas.SetTexID(reinterpret_cast<ImTextureID>(1));
-        return p.valeur();
-    }();
-    ImGuiContext* imgui = ImGui::CreateContext(&atlas);
+    const Polices& polices = mesures::polices_mesure();
+    ImGuiContext* imgui = ImGui::CreateContext(&mesures::atlas_mesure());
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;

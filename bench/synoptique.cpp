@@ -9,7 +9,7 @@
 
 #include <imgui.h>
 
-#include "projet_mesure.hpp"
+#include "mesure_interface.hpp"
 #include "application/mod/application.hpp"
 #include "application/synoptique/synoptique.hpp"
 #include "plateforme/polices.hpp"
@@ -18,41 +18,12 @@ namespace {
 
 using namespace sirvane;
 
-// Un contexte de fenêtre sans écran : textures factices.
-class ContexteMesure final : public ContexteFenetre {
-public:
-    explicit ContexteMesure(const Polices& p) : polices_(p) {}
-    void demander_image() override {}
-    void demander_image_dans(std::chrono::milliseconds) override {}
-    TexturePtr creer_texture(const ImageRvba& image) override {
-        return std::make_shared<const Texture>(
-            Texture{reinterpret_cast<void*>(2), static_cast<float>(image.largeur), static_cast<float>(image.hauteur)});
-    }
-    void montrer_curseur_attente() override {}
-    const Polices& polices() const override { return polices_; }
-    void fermer() override {}
-
-private:
-    const Polices& polices_;
-};
-
+using mesures::ContexteMesure;
 using mesures::projet_mesure;
 
 void BM_ImageSynoptique(benchmark::State& state) {
-    static ImFontAtlas atlas;
-    static Polices polices = [] {
-        auto p = charger_polices(atlas);
-        if (!p.ok()) {
-            std::fprintf(stderr, "%s\n", p.erreur().c_str());
-            std::exit(1);
-        }
-        unsigned char* pixels = nullptr;
-        int l = 0, h = 0;
-        atlas.GetTexDataAsAlpha8(&pixels, &l, &h);
-        atlas.SetTexID(reinterpret_cast<ImTextureID>(1));
-        return p.valeur();
-    }();
-    ImGuiContext* imgui = ImGui::CreateContext(&atlas);
+    const Polices& polices = mesures::polices_mesure();
+    ImGuiContext* imgui = ImGui::CreateContext(&mesures::atlas_mesure());
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.DisplaySize = ImVec2(1150, 620);

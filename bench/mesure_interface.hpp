@@ -1,16 +1,69 @@
-// Le projet des mesures de l'interface : un système de `nombre` composants
-// des cinq sortes, répartis sur la toile, valeurs vivantes en place.
+// Ce que partagent les mesures de l'interface sans écran : les polices dans
+// un atlas construit une fois, un contexte de fenêtre factice et le projet
+// mesuré.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
+#include <imgui.h>
+
 #include "modele/modele.hpp"
+#include "plateforme/fenetre.hpp"
+#include "plateforme/polices.hpp"
 
 namespace sirvane::mesures {
 
+// L'atlas des polices du programme, construit une fois ; le programme
+// s'arrête si les polices manquent.
+inline ImFontAtlas& atlas_mesure() {
+    static ImFontAtlas atlas;
+    return atlas;
+}
+
+inline const Polices& polices_mesure() {
+    static const Polices polices = [] {
+        auto p = charger_polices(atlas_mesure());
+        if (!p.ok()) {
+            std::fprintf(stderr, "%s\n", p.erreur().c_str());
+            std::exit(1);
+        }
+        unsigned char* pixels = nullptr;
+        int l = 0, h = 0;
+        atlas_mesure().GetTexDataAsAlpha8(&pixels, &l, &h);
+        atlas_mesure().SetTexID(reinterpret_cast<ImTextureID>(1));
+        return p.valeur();
+    }();
+    return polices;
+}
+
+// Un contexte de fenêtre sans écran : textures factices.
+class ContexteMesure final : public ContexteFenetre {
+public:
+    explicit ContexteMesure(const Polices& p) : polices_(p) {}
+    void demander_image() override {}
+    void demander_image_dans(std::chrono::milliseconds) override {}
+    TexturePtr creer_texture(const ImageRvba& image) override {
+        if (image.largeur == 0 || image.hauteur == 0) return nullptr;
+        return std::make_shared<const Texture>(
+            Texture{reinterpret_cast<void*>(2), static_cast<float>(image.largeur), static_cast<float>(image.hauteur)});
+    }
+    void montrer_curseur_attente() override {}
+    const Polices& polices() const override { return polices_; }
+    void fermer() override {}
+
+private:
+    const Polices& polices_;
+};
+
+// Un système de `nombre` composants des cinq sortes, répartis sur la toile,
+// valeurs vivantes en place.
 inline Projet projet_mesure(std::size_t nombre) {
     Machine m;
     m.nom = "Mesure";
