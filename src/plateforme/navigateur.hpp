@@ -20,8 +20,7 @@ const char* adresse_prise_en_main();
 class Navigateur {
 public:
     virtual ~Navigateur() = default;
-    // Un échec n'est pas montré à l'utilisateur ; il est écrit sur la sortie
-    // d'erreur.
+    // Un échec est ignoré, sans aucun message.
     virtual void ouvrir(std::string_view adresse) = 0;
 };
 
@@ -36,7 +35,8 @@ public:
 
 #ifndef _WIN32
 // posix_spawnp ; le processus fils est récupéré à sa fin par un fil
-// détaché, pour ne pas laisser de zombie.
+// détaché, pour ne pas laisser de zombie. Ses sorties standard et d'erreur
+// vont à /dev/null.
 class LanceurSysteme final : public LanceurProgramme {
 public:
     Resultat<Rien> lancer(const std::vector<std::string>& arguments) override;

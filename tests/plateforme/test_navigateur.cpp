@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,15 +35,13 @@ TEST(Navigateur, AdresseArriveEnUnSeulArgumentSansInterpreteur) {
     }
 }
 
-TEST(Navigateur, EchecDuLancementSeulementSurLaSortieDErreur) {
+TEST(Navigateur, EchecDuLancementIgnoreSansMessage) {
     auto lanceur = std::make_shared<LanceurScripte>();
     lanceur->echec = "programme introuvable";
     NavigateurSysteme navigateur(lanceur);
     ::testing::internal::CaptureStderr();
     EXPECT_NO_THROW(navigateur.ouvrir("https://exemple.test/"));
-    const std::string erreurs = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(erreurs.find("https://exemple.test/"), std::string::npos) << erreurs;
-    EXPECT_NE(erreurs.find("programme introuvable"), std::string::npos) << erreurs;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 // Le vrai lanceur : « touch » reçoit un nom plein de caractères de
@@ -96,6 +95,75 @@ TEST(LanceurSysteme, DescripteursDuProgrammeNonHerites) {
     char octet = 0;
     EXPECT_EQ(::read(tube[0], &octet, 1), 0);
     ::close(tube[0]);
+}
+
+}  // namespace
+}  // namespace sirvane
+
+#include <cstdlib>
+#include <fstream>
+
+namespace sirvane {
+namespace {
+
+// PATH remplacé le temps d'un essai, puis rendu.
+class CheminDeRecherche {
+public:
+    explicit CheminDeRecherche(const std::string& valeur) {
+        if (const char* avant = std::getenv("PATH")) avant_ = avant;
+        ::setenv("PATH", valeur.c_str(), 1);
+    }
+    ~CheminDeRecherche() {
+        if (avant_) {
+            ::setenv("PATH", avant_->c_str(), 1);
+        } else {
+            ::unsetenv("PATH");
+        }
+    }
+    CheminDeRecherche(const CheminDeRecherche&) = delete;
+    CheminDeRecherche& operator=(const CheminDeRecherche&) = delete;
+
+private:
+    std::optional<std::string> avant_;
+};
+
+// Sans xdg-open dans PATH : le vrai navigateur du système ne dit rien.
+TEST(NavigateurSysteme, SansXdgOpenRienSurLaSortieDErreur) {
+    essais::DossierTemporaire dossier;  // vide : aucun programme à trouver
+    ::testing::internal::CaptureStderr();
+    {
+        CheminDeRecherche chemin(dossier.chemin().native());
+        NavigateurSysteme navigateur;
+        navigateur.ouvrir("https://exemple.test/prise-en-main");
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// Un xdg-open qui démarre mais ne trouve aucun navigateur se plaint sur sa
+// sortie d'erreur : rien n'en arrive sur la nôtre.
+TEST(NavigateurSysteme, LesPlaintesDeXdgOpenNeViennentPasSurLaSortieDErreur) {
+    essais::DossierTemporaire dossier;
+    const auto marque = dossier / "fini";
+    const auto script = dossier / "xdg-open";
+    {
+        std::ofstream f(script);
+        f << "#!/bin/sh\necho \"xdg-open: aucun navigateur pour $1\" >&2\necho sortie\n: > \"$(dirname \"$0\")/fini\"\nexit 3\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    ::testing::internal::CaptureStderr();
+    {
+        CheminDeRecherche chemin(dossier.chemin().native() + ":/usr/bin:/bin");
+        NavigateurSysteme navigateur;
+        navigateur.ouvrir("https://exemple.test/prise-en-main");
+    }
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!std::filesystem::exists(marque) && std::chrono::steady_clock::now() < limite) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // le temps que le script se termine
+    const std::string erreurs = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(std::filesystem::exists(marque)) << "le faux xdg-open n'a pas été lancé";
+    EXPECT_EQ(erreurs, "");
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
 // Lancement de xdg-open sans interpréteur de commandes.
 #ifndef _WIN32
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "plateforme/chemins.hpp"
 #include "plateforme/navigateur.hpp"
@@ -43,6 +42,16 @@ Resultat<Rien> LanceurSysteme::lancer(const std::vector<std::string>& arguments)
 #else
 #error "posix_spawn_file_actions_addclosefrom_np (glibc 2.34 ou plus) est nécessaire"
 #endif
+    // Ce que le programme lancé écrit ne va pas dans notre terminal : un
+    // xdg-open qui ne trouve aucun navigateur s'en plaindrait sur la sortie
+    // d'erreur, alors qu'un échec du navigateur est ignoré sans message.
+    for (const int sortie : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (const int code = posix_spawn_file_actions_addopen(&actions, sortie, "/dev/null", O_WRONLY, 0);
+            code != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            return erreur(texte_erreur_systeme(code));
+        }
+    }
     pid_t pid = 0;
     const int code = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -64,10 +73,9 @@ NavigateurSysteme::NavigateurSysteme(std::shared_ptr<LanceurProgramme> lanceur) 
 
 void NavigateurSysteme::ouvrir(std::string_view adresse) {
     // L'adresse est un seul argument : aucun caractère ne peut la sortir de là.
-    const auto resultat = lanceur_->lancer({"xdg-open", std::string(adresse)});
-    if (!resultat) {
-        fmt::print(stderr, "Impossible d'ouvrir {} : {}\n", adresse, resultat.erreur());
-    }
+    // Un navigateur qui ne démarre pas (xdg-open absent...) est ignoré sans
+    // message.
+    (void)lanceur_->lancer({"xdg-open", std::string(adresse)});
 }
 
 }  // namespace sirvane

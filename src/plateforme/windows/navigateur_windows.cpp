@@ -11,10 +11,6 @@
 #include <objbase.h>
 #include <shellapi.h>
 
-#include <cstdio>
-
-#include <fmt/format.h>
-
 #include "plateforme/chemins.hpp"
 #include "plateforme/navigateur.hpp"
 #include "plateforme/windows/texte_windows.hpp"
@@ -37,12 +33,8 @@ void NavigateurSysteme::ouvrir(std::string_view adresse) {
     const std::wstring large = windows::large_depuis_utf8(adresse);
     // Le verbe « open » sur une adresse la confie au navigateur par défaut ;
     // l'adresse n'est jamais lue par un interpréteur de commandes.
-    const auto retour = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", large.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (retour <= 32) {
-        fmt::print(stderr, "Impossible d'ouvrir {} : {}\n", adresse,
-                   texte_erreur_systeme(static_cast<int>(GetLastError())));
-    }
+    // Un échec est ignoré sans message.
+    (void)ShellExecuteW(nullptr, L"open", large.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     if (SUCCEEDED(com)) {
         CoUninitialize();
     }
