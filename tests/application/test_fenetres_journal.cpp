@@ -149,6 +149,50 @@ TEST(JournalFenetre, AcquitterUneRangeeNeTouchePasLesAutres) {
     EXPECT_EQ(b.banc.occurrences(texte_acquitter), 2u);  // plus que le bouton de B
 }
 
+// Un long message (une perte de liaison) : chaque colonne garde la largeur
+// de son contenu, titre compris, la zone défile de côté, et le bouton
+// « Acquitter » de la rangée reste entier et cliquable à la souris.
+TEST(JournalFenetre, UnLongMessageNeRogneNiLesTitresNiLesBoutons) {
+    std::string long_message = "Perte de communication avec l'automate : ";
+    for (int i = 0; i < 12; ++i) long_message += "délai de réponse dépassé, nouvelle tentative dans 2 s ; ";
+    BancJournal b({entree("Four", "court", t1), entree("Presse", long_message, t2)});
+    b.banc.images(3);
+    ImGuiWindow* zone = b.banc.enfant("zone_journal");
+    ASSERT_NE(zone, nullptr);
+    ImGuiTable* table = ImGui::TableFindByID(zone->GetID(id_tableau_journal));
+    ASSERT_NE(table, nullptr);
+
+    // Les titres entiers, même sans entrée acquittée ni disparue.
+    const char* const titres[] = {"État", "Apparue", "Système", "Message", "Acquittée", "Disparue"};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_GE(table->Columns[k].WidthGiven, ImGui::CalcTextSize(titres[k]).x) << titres[k];
+    EXPECT_GE(table->Columns[1].WidthGiven, ImGui::CalcTextSize("07/03 10:00:02").x);
+    EXPECT_GE(table->Columns[3].WidthGiven, ImGui::CalcTextSize(long_message.c_str()).x);
+
+    // La zone défile de côté jusqu'au bouton de la rangée du long message.
+    ImGuiWindow* defilement = table->InnerWindow;
+    ASSERT_NE(defilement, zone) << "le tableau ne défile pas de côté";
+    ASSERT_GT(defilement->ScrollMax.x, 0.0f);
+    ImGui::SetScrollX(defilement, defilement->ScrollMax.x);
+    b.banc.images(2);
+    const ImGuiID bouton = b.id_acquitter(1);
+    ImGui::SetFocusID(bouton, defilement);  // la navigation note le cadre du bouton
+    b.banc.images(2);
+    ASSERT_EQ(ImGui::GetFocusID(), bouton);
+    const ImRect cadre = ImGui::WindowRectRelToAbs(defilement, defilement->NavRectRel[0]);
+    const float largeur = ImGui::CalcTextSize(texte_acquitter).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+    EXPECT_GE(cadre.GetWidth(), largeur - 0.5f);
+    EXPECT_TRUE(defilement->InnerClipRect.Contains(cadre)) << "bouton hors de la vue";
+
+    b.banc.ui.souris_a(cadre.GetCenter());
+    b.banc.ui.bouton_souris(true);
+    b.banc.ui.bouton_souris(false);
+    b.banc.images(3);
+    const JournalAlarmes j = b.copie();
+    EXPECT_TRUE(j.entrees[1].acquittee);
+    EXPECT_FALSE(j.entrees[0].acquittee);
+}
+
 TEST(JournalFenetre, AcquitterToutTermineDansLaMemeImageEtGardeLesHeures) {
     const DateLocale deja = date_locale(2026, 3, 7, 9, 0, 0);
     BancJournal b({entree("Four", "A", t1, deja), entree("Four", "B", t2, std::nullopt, t3),

@@ -80,13 +80,20 @@ std::optional<ExportCsv> outils_journal(ContexteFenetre& /*ui*/, JournalAlarmes&
 
 void tableau_journal(ContexteFenetre& /*ui*/, const JournalAlarmes& journal, bool clignotement,
                      std::optional<std::size_t>& demande_acquittement) {
-    // 14 points entre les colonnes, 6 entre les rangées.
+    // 14 points entre les colonnes, 6 entre les rangées. Chaque colonne prend
+    // la largeur de son contenu, titre compris : un long message élargit sa
+    // colonne seule, et la zone défile alors de côté au lieu de rogner les
+    // autres colonnes (titres, heures, boutons « Acquitter »).
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(7.0f, 3.0f));
-    const ImGuiTableFlags options = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit;
+    const ImGuiTableFlags options = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit |
+                                    ImGuiTableFlags_ScrollX | ImGuiTableFlags_ScrollY;
     if (ImGui::BeginTable(id_tableau_journal, nombre_colonnes_journal, options)) {
         static const char* const entetes[nombre_colonnes_journal] = {"État",      "Apparue",  "Système", "Message",
                                                                      "Acquittée", "Disparue", ""};
-        ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
+        // Une rangée ordinaire, au fond des titres : ImGui ne mesure la
+        // largeur d'une rangée de titres que pour ses propres TableHeader.
+        ImGui::TableNextRow();
+        ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, ImGui::GetColorU32(ImGuiCol_TableHeaderBg));
         const ImU32 couleur_texte = ImGui::GetColorU32(ImGuiCol_Text);
         for (const char* entete : entetes) {
             ImGui::TableNextColumn();
@@ -128,8 +135,10 @@ void tableau_journal(ContexteFenetre& /*ui*/, const JournalAlarmes& journal, boo
 
 void zone_journal(ContexteFenetre& ui, const JournalAlarmes& journal, bool clignotement,
                   std::optional<std::size_t>& demande_acquittement) {
-    // La zone garde la taille de la fenêtre et défile dans les deux sens.
-    if (ImGui::BeginChild("zone_journal", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_HorizontalScrollbar))
+    // La zone garde la taille de la fenêtre ; le tableau y défile dans les
+    // deux sens.
+    if (ImGui::BeginChild("zone_journal", ImVec2(0.0f, 0.0f), false,
+                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse))
         tableau_journal(ui, journal, clignotement, demande_acquittement);
     ImGui::EndChild();
 }
