@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "application/enseignant/mot_de_passe.hpp"
 #include "application/mod/ecriture_atomique.hpp"
 #include "test_coquille_outils.hpp"
 
@@ -555,6 +556,84 @@ TEST(Coquille, FenetresDOutilsPlaceesEtFermees) {
     }
 }
 
+// La fenêtre de l'enseignant garde sa place et sa largeur, mais sa hauteur
+// suit le contenu : le refus en rouge, puis le tableau entier avec son pied,
+// se voient sans redimensionner la fenêtre ; elle ne passe pas le bas de
+// l'écran et défile alors.
+TEST(Coquille, LaFenetreDeLEnseignantSuitLaHauteurDeSonContenu) {
+    constexpr const char* titre = "🎓 Espace enseignant : pannes simulées";
+    auto fenetre = [&] { return ImGui::FindWindowByName(titre); };
+    auto tout_se_voit = [&] {
+        ImGuiWindow* w = fenetre();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->ScrollMax.y, 0.0f) << "contenu caché sous le bas de la fenêtre";
+        EXPECT_FLOAT_EQ(w->Pos.x, 200.0f);
+        EXPECT_FLOAT_EQ(w->Pos.y, 110.0f);
+        EXPECT_FLOAT_EQ(w->Size.x, 760.0f);
+        EXPECT_LE(w->Pos.y + w->Size.y, 620.0f);
+    };
+    Coquille c;
+    ApplicationSupervision& app = c.demarrer();
+    ASSERT_TRUE(definir_mot_de_passe("secret", *c.environnement).ok());
+    app.ouvrir_ou_creer_projet(c.dossier / "p.qzt");
+    app.afficher_enseignant = true;
+    c.images(3);
+    tout_se_voit();
+    const float hauteur_formulaire = fenetre()->Size.y;
+
+    // Un mot de passe refusé : le message rouge est dans la fenêtre.
+    app.mot_de_passe_saisi = "faux";
+    const ImGuiID deverrouiller = fenetre()->GetID("🔓 Déverrouiller");
+    ImGui::ActivateItemByID(deverrouiller);
+    c.images(3);
+    ASSERT_EQ(app.message_enseignant, std::optional<std::string>("Mot de passe incorrect"));
+    tout_se_voit();
+    EXPECT_GT(fenetre()->Size.y, hauteur_formulaire);
+
+    // Déverrouillé, avec six composants : le tableau entier, « 🔧 Tout
+    // rétablir » et « 🔒 Verrouiller » sont dans la fenêtre.
+    c.objets.projet_partage->avec([](Projet& p) {
+        for (std::uint16_t i = 0; i < 6; ++i) {
+            WidgetSupervision w;
+            w.nom = "Composant " + std::to_string(i);
+            w.adresse_mw = i;
+            w.type_widget = CadreTexte{};
+            p[0].widgets.push_back(w);
+        }
+    });
+    app.enseignant_deverrouille = true;
+    c.images(3);
+    tout_se_voit();
+    ImGui::ActivateItemByID(fenetre()->GetID("🔒 Verrouiller"));
+    c.images(2);
+    EXPECT_FALSE(app.afficher_enseignant);
+}
+
+// Sur un écran bas, la fenêtre de l'enseignant s'arrête au bas de l'écran.
+TEST(Coquille, LaFenetreDeLEnseignantNePassePasLeBasDeLEcran) {
+    Coquille c(ImVec2(1150.0f, 420.0f));
+    ApplicationSupervision& app = c.demarrer();
+    app.ouvrir_ou_creer_projet(c.dossier / "p.qzt");
+    c.objets.projet_partage->avec([](Projet& p) {
+        for (std::uint16_t i = 0; i < 40; ++i) {
+            WidgetSupervision w;
+            w.nom = "Composant " + std::to_string(i);
+            w.adresse_mw = i;
+            w.type_widget = CadreTexte{};
+            p[0].widgets.push_back(w);
+        }
+    });
+    app.enseignant_deverrouille = true;
+    app.afficher_enseignant = true;
+    c.images(3);
+    ImGuiWindow* w = ImGui::FindWindowByName("🎓 Espace enseignant : pannes simulées");
+    ASSERT_NE(w, nullptr);
+    EXPECT_FLOAT_EQ(w->Pos.y, 110.0f);
+    EXPECT_FLOAT_EQ(w->Pos.y + w->Size.y, 420.0f);
+    EXPECT_FLOAT_EQ(w->Size.x, 760.0f);
+    EXPECT_GT(w->ScrollMax.y, 0.0f);  // le reste défile
+}
+
 TEST(Coquille, LesCourbesDemandentUnSystemeCourant) {
     Coquille c;
     ApplicationSupervision& app = c.demarrer();
@@ -586,6 +665,11 @@ TEST(Coquille, SaisieDeConsigneFermeeQuandSonComposantNEnEstPlusUne) {
     ImGuiWindow* w = ImGui::FindWindowByName("✏ Réglage###saisie_consigne");
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->Active);
+
+    // Un nom avec « ## » : le titre le montre entier.
+    c.objets.projet_partage->avec([](Projet& p) { p[0].widgets[0].nom = "Réglage ## 2"; });
+    c.images(2);
+    EXPECT_EQ(essais::dieses_dessines(*ImGui::FindWindowByName("✏ Réglage###saisie_consigne")->DrawList), 2u);
 
     app.saisie_consigne = SaisieConsigne{1, 0.0, std::nullopt};  // un voyant
     c.image();

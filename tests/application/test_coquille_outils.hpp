@@ -150,6 +150,18 @@ inline ImVec2 centre_ligne_menu(int ligne, int separateurs_avant = 0) {
                       (1.0f + style.ItemSpacing.y) * static_cast<float>(separateurs_avant) + g.FontSize * 0.5f);
 }
 
+// Combien de « # » la liste de dessin d'une fenêtre porte, dans la police
+// par défaut : chaque glyphe est un quadrilatère dont le premier sommet a les
+// coordonnées de texture du coin de la glyphe. Un libellé qu'ImGui coupe à
+// « ## » n'en dessine pas la suite.
+inline std::size_t dieses_dessines(const ImDrawList& liste) {
+    const ImFontGlyph* glyphe = ImGui::GetDefaultFont()->FindGlyph('#');
+    std::size_t n = 0;
+    for (const ImDrawVert& v : liste.VtxBuffer)
+        if (v.uv.x == glyphe->U0 && v.uv.y == glyphe->V0) ++n;
+    return n;
+}
+
 // Le centre du bouton de fermeture d'une fenêtre.
 inline ImVec2 centre_fermeture(const char* nom) {
     ImGuiWindow* w = ImGui::FindWindowByName(nom);

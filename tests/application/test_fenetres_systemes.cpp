@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "application/fenetres/fenetres.hpp"
+#include "application/mod/libelles.hpp"
 #include "application/test_coquille_outils.hpp"
 #include "modele/json.hpp"
 
@@ -75,6 +76,29 @@ struct BancSystemes {
     }
 };
 
+// Des noms avec « ## » et « ### » : chaque bouton montre le nom entier et
+// choisit son propre système.
+TEST(ImportSysteme, UnNomAvecDesDiesesSeMontreEntier) {
+    BancSystemes b({systeme("Four")});
+    b.app.systemes_a_importer = {systeme("Tapis ## 1"), systeme("Tapis ###2"), systeme("#")};
+    std::string texte;
+    const auto dessin = [&] {
+        ImGui::Begin("Essai", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        ImGui::LogToBuffer();
+        b.reponse = fenetre_import_systeme(b.c.ui.fenetre(), b.app.systemes_a_importer);
+        texte = ImGui::GetCurrentContext()->LogBuffer.c_str();
+        ImGui::LogFinish();
+        ImGui::End();
+    };
+    b.c.ui.images(2, dessin);
+    std::erase(texte, '\r');
+    for (const char* attendu : {"➕  Tapis ## 1", "➕  Tapis ###2", "➕  #"})
+        EXPECT_NE(texte.find(attendu), std::string::npos) << attendu << "\n" << texte;
+
+    b.activer(b.import(), [&] { return b.id_indice(1, libelle_entier("", "systeme")); });
+    EXPECT_EQ(noms(b.projet()), (std::vector<std::string>{"Four", "Tapis ###2"}));
+}
+
 TEST(ImportSysteme, ChoisirUnSystemeLAjouteEnFinEtValide) {
     BancSystemes b({systeme("Four"), systeme("Presse")});
     b.app.selection = 0;
@@ -86,7 +110,7 @@ TEST(ImportSysteme, ChoisirUnSystemeLAjouteEnFinEtValide) {
     EXPECT_EQ(b.reponse.genre, ReponseImportSysteme::Genre::Rien);
     EXPECT_EQ(b.app.systemes_a_importer.size(), 3u);  // pas de réponse : rien ne change
 
-    b.activer(b.import(), [&] { return b.id_indice(1, libelle_systeme_a_importer(b.app.systemes_a_importer[1])); });
+    b.activer(b.import(), [&] { return b.id_indice(1, libelle_entier(libelle_systeme_a_importer(b.app.systemes_a_importer[1]), "systeme")); });
     EXPECT_EQ(b.reponse, (ReponseImportSysteme{ReponseImportSysteme::Genre::Choix, 1}));
     EXPECT_EQ(noms(b.projet()), (std::vector<std::string>{"Four", "Presse", "Tapis"}));
     EXPECT_EQ(b.projet().back().ip, "127.0.0.2");
@@ -98,7 +122,7 @@ TEST(ImportSysteme, ChoisirUnSystemeLAjouteEnFinEtValide) {
 
     // Le même nom qu'un système existant : les deux coexistent.
     b.app.systemes_a_importer = {systeme("Four", "10.0.0.1"), systeme("Robot")};
-    b.activer(b.import(), [&] { return b.id_indice(0, "➕  Four"); });
+    b.activer(b.import(), [&] { return b.id_indice(0, libelle_entier("➕  Four", "systeme")); });
     EXPECT_EQ(noms(b.projet()), (std::vector<std::string>{"Four", "Presse", "Tapis", "Four"}));
     EXPECT_EQ(b.projet().back().ip, "10.0.0.1");
     EXPECT_EQ(b.app.systeme_courant, 3u);
@@ -188,7 +212,7 @@ TEST(ImportSysteme, ParLaMiseAJourDeChaqueImage) {
     b.c.images(2);
     ImGuiWindow* w = ImGui::FindWindowByName("📥 Choisir le système à importer");
     ASSERT_NE(w, nullptr);
-    ImGui::ActivateItemByID(ImGui::GetIDWithSeed("➕  Robot", nullptr, ImGui::GetIDWithSeed(1, w->ID)));
+    ImGui::ActivateItemByID(ImGui::GetIDWithSeed(libelle_entier("➕  Robot", "systeme").c_str(), nullptr, ImGui::GetIDWithSeed(1, w->ID)));
     b.c.image();
     EXPECT_EQ(noms(b.projet()), (std::vector<std::string>{"Four", "Robot"}));
     EXPECT_EQ(noms(b.projet_enregistre()), noms(b.projet()));

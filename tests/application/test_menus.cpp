@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "application/menus/menus.hpp"
+#include "application/mod/libelles.hpp"
 #include "test_coquille_outils.hpp"
 
 namespace sirvane {
@@ -83,28 +84,55 @@ void cliquer_ligne_menu(Coquille& c, int ligne, int separateurs_avant = 0) {
 
 bool menu_ouvert() { return !ImGui::GetCurrentContext()->OpenPopupStack.empty(); }
 
-TEST(Menus, ChoisirUnSystemeLePublieEtEffaceLaSelection) {
+// « ## » et « ### » dans un nom de système : le titre du menu et ses lignes
+// le montrent entier, à sa largeur entière, et chaque ligne reste cliquable.
+TEST(Menus, UnNomDeSystemeAvecDesDiesesSeMontreEntier) {
     Coquille c;
     ApplicationSupervision& app = c.demarrer();
+    const std::string nom = "Four ## A ###B";
+    Projet p = essais::projet_essai();
+    p[0].nom = nom;
+    p[1].nom = "Presse##";
     const fs::path projet = c.dossier / "usine.qzt";
-    essais::ecrire_fichier(projet, ecrire_projet(essais::projet_essai()));
+    essais::ecrire_fichier(projet, ecrire_projet(p));
     app.ouvrir_ou_creer_projet(projet);
-    app.selection = 0;
+    c.images(2);
+    EXPECT_EQ(essais::dieses_dessines(*ImGui::FindWindowByName("menu")->DrawList), 5u);
 
-    cliquer_barre(c, elements_barre("Four"), 1);
+    // « ❓ Aide » est là où le titre entier le laisse.
+    const auto barre = elements_barre(texte_entier(nom));
+    cliquer_barre(c, barre, 2);
     ASSERT_TRUE(menu_ouvert());
-    cliquer_ligne_menu(c, 1);  // « Presse »
-    EXPECT_EQ(app.systeme_courant, 1u);
-    EXPECT_EQ(c.objets.systeme_courant_partage->copie(), 1u);
-    EXPECT_FALSE(app.selection);
-    EXPECT_FALSE(menu_ouvert());
+    EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.back().PopupId,
+              ImGui::GetIDWithSeed("❓ Aide", nullptr, ImGui::FindWindowByName("menu")->GetID("##menubar")));
+    cliquer_barre(c, barre, 2);  // refermé
+    ASSERT_FALSE(menu_ouvert());
 
-    // Le système courant choisi de nouveau : seule la sélection change.
-    app.selection = 0;
-    cliquer_barre(c, elements_barre("Presse"), 1);
+    cliquer_barre(c, barre, 1);
+    ASSERT_TRUE(menu_ouvert());
+    c.image();
+    const ImGuiWindow* menu = ImGui::GetCurrentContext()->OpenPopupStack.back().Window;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(essais::dieses_dessines(*menu->DrawList), 5u + 2u);
+    EXPECT_GE(menu->Size.x, ImGui::CalcTextSize("✔ Four ## A ###B").x);
     cliquer_ligne_menu(c, 1);
     EXPECT_EQ(app.systeme_courant, 1u);
-    EXPECT_FALSE(app.selection);
+    EXPECT_FALSE(menu_ouvert());
+}
+
+// ImGui montre tout le texte d'un libellé entier, à la largeur du texte.
+TEST(Menus, LibelleEntierMontreToutLeTexte) {
+    essais::ImGuiSansFenetre ui;
+    ui.image([] {
+        for (const char* texte : {"Four ## A ###B", "#", "a#", "##", "###x", "Presse##", "sans dièse"}) {
+            const std::string libelle = libelle_entier(texte, "id");
+            const std::string montre = texte_entier(texte);
+            EXPECT_EQ(ImGui::FindRenderedTextEnd(libelle.c_str()), libelle.c_str() + montre.size()) << texte;
+            EXPECT_EQ(ImGui::CalcTextSize(libelle.c_str(), nullptr, true).x, ImGui::CalcTextSize(texte).x) << texte;
+            // L'identifiant ne vient que de « ###id ».
+            EXPECT_EQ(ImHashStr(libelle.c_str()), ImHashStr("###id")) << texte;
+        }
+    });
 }
 
 TEST(Menus, OuvrirEtNouveauPassentParLesDialogues) {

@@ -656,13 +656,69 @@ TEST(SynoptiqueDansLApplication, UnClicSurUneConsigneOuvreLaFenetreEtEntreeEnvoi
     banc.ui.images(2, image);
     EXPECT_NE(ImGui::FindWindowByName("✏ Consigne four###saisie_consigne"), nullptr);
 
-    banc.app->saisie_consigne->valeur = 30.0;  // → mot 60
+    // Le champ a le clavier, son texte sélectionné : « 30 » le remplace.
+    banc.ui.caracteres("30");  // → mot 60
+    banc.ui.image(image);
     banc.ui.touche(ImGuiKey_Enter);
     banc.ui.images(2, image);
     EXPECT_FALSE(banc.app->saisie_consigne.has_value());
     const auto c = banc.commandes();
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0], (CommandeEcriture{"127.0.0.1", 1502, 7, 20, 60, TypeAdresse::MotMW}));
+}
+
+// La saisie ouverte par un clic a le clavier, son texte sélectionné : « 500 »
+// tapé remplace la valeur et Entrée envoie 500 par le canal des commandes.
+// Une autre consigne cliquée reprend le clavier de même.
+TEST(SynoptiqueDansLApplication, LaValeurTapeeRemplaceLaValeurEtEntreeLEnvoie) {
+    WidgetSupervision a = composant(Consigne{}, 150, 150, 20);
+    a.nom = "Consigne A";
+    a.valeur_courante = 12;
+    WidgetSupervision b = composant(Consigne{}, 850, 850, 21);
+    b.nom = "Consigne B";
+    b.valeur_courante = 34;
+    Banc banc({a, b});
+    auto image = [&] { banc.app->mettre_a_jour(banc.ui.fenetre()); };
+    auto cliquer_composant = [&](std::size_t i) {
+        ImGuiWindow* z = zone(i);
+        ASSERT_NE(z, nullptr);
+        banc.ui.cliquer(ImVec2(z->Pos.x + z->Size.x / 2, z->Pos.y + z->Size.y / 2), image);
+        banc.ui.images(2, image);
+    };
+    banc.ui.images(3, image);
+
+    cliquer_composant(0);
+    ASSERT_TRUE(banc.app->saisie_consigne.has_value());
+    EXPECT_EQ(banc.app->saisie_consigne->index, 0u);
+    EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "le champ n'a pas le clavier";
+    banc.ui.caracteres("500");
+    banc.ui.images(2, image);
+    EXPECT_DOUBLE_EQ(banc.app->saisie_consigne->valeur, 500.0);
+
+    // Une autre consigne remplace la saisie, rien n'est envoyé pour la première.
+    cliquer_composant(1);
+    ASSERT_TRUE(banc.app->saisie_consigne.has_value());
+    EXPECT_EQ(banc.app->saisie_consigne->index, 1u);
+    EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "le champ n'a pas repris le clavier";
+    banc.ui.caracteres("77");
+    banc.ui.image(image);
+    banc.ui.touche(ImGuiKey_Enter);
+    banc.ui.images(2, image);
+    EXPECT_FALSE(banc.app->saisie_consigne.has_value());
+    const auto c = banc.commandes();
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0], (CommandeEcriture{"127.0.0.1", 1502, 7, 21, 77, TypeAdresse::MotMW}));
+
+    // Et de même à la première ouverture, « 500 » puis Entrée : 500 est envoyé.
+    cliquer_composant(0);
+    banc.ui.caracteres("500");
+    banc.ui.image(image);
+    banc.ui.touche(ImGuiKey_Enter);
+    banc.ui.images(2, image);
+    EXPECT_FALSE(banc.app->saisie_consigne.has_value());
+    const auto d = banc.commandes();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0], (CommandeEcriture{"127.0.0.1", 1502, 7, 20, 500, TypeAdresse::MotMW}));
 }
 
 // --- Symboles animés ---------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include "application/edition/choix.hpp"
 #include "application/edition/volet.hpp"
+#include "application/mod/libelles.hpp"
 #include "annulation/texte_composant.hpp"
 #include "application/test_coquille_outils.hpp"
 #include "es/textes_symboles.hpp"
@@ -57,7 +58,8 @@ struct BancVolet {
     std::string texte;      // textes rendus pendant la dernière image
     int modifications = 0;  // images où le volet a posé `modifie`
 
-    explicit BancVolet(const Projet& projet) {
+    // `ecran` : un écran plus haut montre les rangées du bas du volet.
+    explicit BancVolet(const Projet& projet, ImVec2 ecran = ImVec2(1150.0f, 620.0f)) : c(ecran) {
         fs::create_directories(chemin.parent_path());
         essais::ecrire_fichier(chemin, ecrire_projet(projet));
         app.ouvrir_ou_creer_projet(chemin);
@@ -624,6 +626,73 @@ TEST(VoletComposant, LeGainSeRegleAuCentieme) {
     EXPECT_LT(tire, 1.45);
 }
 
+// Un champ réel tiré à la souris de `points` vers la droite, d'un seul
+// mouvement : le cadre du champ vient de la navigation.
+void tirer_champ(BancVolet& b, ImGuiID champ, float points) {
+    ImGui::ActivateItemByID(champ);
+    b.images(2);
+    b.c.ui.touche(ImGuiKey_Escape);
+    b.images(2);
+    ImGuiWindow* w = ImGui::GetCurrentContext()->NavWindow;
+    ASSERT_NE(w, nullptr);
+    ImVec2 pos = ImGui::WindowRectRelToAbs(w, w->NavRectRel[0]).GetCenter();
+    b.c.ui.souris_a(pos);
+    b.image();
+    b.c.ui.bouton_souris(true);
+    b.image();
+    pos.x += points;
+    b.c.ui.souris_a(pos);
+    b.image();
+    b.c.ui.bouton_souris(false);
+    b.images(2);
+}
+
+// Les réels du volet sont des doubles : tirés, ils gardent la décimale
+// montrée, sans le bruit de la simple précision d'ImGui.
+TEST(VoletComposant, UnReelTireResteUnDoubleExact) {
+    struct Cas {
+        const char* ligne;
+        double depart;
+        float points;
+        double attendu;
+        double CadreTexte::*champ;
+    };
+    const Cas cas[] = {
+        {"Offset :", 0.0, 111.0f, 11.1, &CadreTexte::offset},
+        {"Gain :", 1.0, 37.0f, 1.37, &CadreTexte::gain},
+        {"Offset :", -2.5, 33.0f, 0.8, &CadreTexte::offset},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.ligne);
+        Machine m = systeme_essai();
+        CadreTexte c = cadre();
+        c.*k.champ = k.depart;
+        m.widgets = {composant(c, "C")};
+        BancVolet b({m});
+        b.app.selection = 0;
+        b.images(2);
+        const ImGuiID grille = b.id({"composant", "echelle_cadre"});
+        tirer_champ(b, ImHashStr("##v", 0, ImHashStr(k.ligne, 0, grille)), k.points);
+        const CadreTexte lu = std::get<CadreTexte>(b.projet_enregistre()[0].widgets[0].type_widget);
+        EXPECT_EQ(lu.*k.champ, k.attendu);
+    }
+
+    // Une borne facultative d'une consigne (« Minimum : », 0 à la coche), de même.
+    Machine m = systeme_essai();
+    Consigne k;
+    k.min = 0.0;
+    m.widgets = {composant(k, "K")};
+    BancVolet b({m}, ImVec2(1150.0f, 1000.0f));
+    b.app.selection = 0;
+    b.images(2);
+    const ImGuiID grille = b.id({"composant", "reglages_consigne"});
+    tirer_champ(b, ImHashStr("##v", 0, ImHashStr("Minimum :", 0, grille)), 111.0f);
+    const std::optional<double> borne = std::get<Consigne>(b.projet_enregistre()[0].widgets[0].type_widget).min;
+    ASSERT_TRUE(borne);
+    EXPECT_EQ(*borne, 11.1);
+    EXPECT_EQ(essais::lire_fichier(b.chemin).find("11.1000"), std::string::npos) << essais::lire_fichier(b.chemin);
+}
+
 // --- Listes de choix ---------------------------------------------------------------------
 
 TEST(ChoixSymbole, LaRechercheFiltreLaListeEtSeVideAuChoix) {
@@ -652,7 +721,7 @@ TEST(ChoixSymbole, LaRechercheFiltreLaListeEtSeVideAuChoix) {
     for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
         if (std::string_view(w->Name).find("liste_symboles") != std::string_view::npos) fenetre_liste = w;
     ASSERT_NE(fenetre_liste, nullptr);
-    const std::string texte = texte_symbole(m.symboles[1]);
+    const std::string texte = libelle_entier(texte_symbole(m.symboles[1]), "symbole");
     const int rang = 1;  // rang du symbole parmi les candidats
     ImGui::ActivateItemByID(ImHashStr(texte.c_str(), 0, ImHashData(&rang, sizeof(int), fenetre_liste->ID)));
     b.images(2);
@@ -660,6 +729,27 @@ TEST(ChoixSymbole, LaRechercheFiltreLaListeEtSeVideAuChoix) {
     EXPECT_EQ(b.projet()[0].widgets[0].adresse_mw, 2u);
     EXPECT_TRUE(b.app.recherche_symbole.empty());
     EXPECT_TRUE(b.montre("%MW2  Vanne"));  // liste refermée, le symbole courant affiché
+}
+
+// Un symbole dont le nom tient « ## » se montre entier, dans la liste comme
+// dans la liste fermée.
+TEST(ChoixSymbole, UnNomAvecDesDiesesSeMontreEntier) {
+    Machine m = systeme_essai();
+    m.symboles = {Symbole{"%MW1", "Pompe ## 1", ""}, Symbole{"%MW2", "Vanne###B", ""}};
+    m.widgets = {composant(Consigne{}, "Pompe ## 1", TypeAdresse::MotMW, 1)};
+    BancVolet b({m});
+    b.app.selection = 0;
+    b.images(2);
+    std::string ferme = b.texte;
+    std::erase(ferme, '\r');
+    EXPECT_NE(ferme.find("%MW1  Pompe ## 1"), std::string::npos) << ferme;
+
+    const auto candidats = edition::symboles_candidats(m.symboles, m.widgets[0].type_widget);
+    std::optional<Symbole> choix;
+    std::string liste = b.releve([&] { edition::liste_symboles_filtres(std::nullopt, "", candidats, choix); });
+    std::erase(liste, '\r');
+    EXPECT_NE(liste.find("Pompe ## 1"), std::string::npos) << liste;
+    EXPECT_NE(liste.find("Vanne###B"), std::string::npos) << liste;
 }
 
 TEST(ChoixSymbole, LeNomSuitLeSymboleTantQuIlEstParDefaut) {

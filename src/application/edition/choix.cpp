@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <misc/cpp/imgui_stdlib.h>
 
+#include "application/mod/libelles.hpp"
 #include "es/adresses.hpp"
 #include "es/textes_symboles.hpp"
 #include "es/unicode.hpp"
@@ -192,7 +193,7 @@ void choix_symbole_composant(const std::optional<Symbole>& courant, std::string&
     ImGui::SameLine();
     ImGui::SetNextItemWidth(230.0f);
     const std::string ferme = courant ? texte_symbole(*courant) : std::string("— choisir —");
-    if (ImGui::BeginCombo("##symbole_composant", ferme.c_str())) {
+    if (ImGui::BeginCombo("##symbole_composant", texte_entier(ferme).c_str())) {
         contenu_choix_symbole(courant, recherche, candidats, choix);
         if (choix) ImGui::CloseCurrentPopup();
         ImGui::EndCombo();
@@ -215,7 +216,8 @@ void liste_symboles_filtres(const std::optional<Symbole>& courant, const std::st
         const Symbole& s = candidats[i];
         if (!filtre_recherche_symbole(recherche, s)) continue;
         ImGui::PushID(static_cast<int>(i));
-        const std::string texte = texte_symbole(s);
+        // Un nom venu de la table peut tenir « ## » : montré entier.
+        const std::string texte = libelle_entier(texte_symbole(s), "symbole");
         if (ImGui::Selectable(texte.c_str(), courant && *courant == s)) choix = s;
         ImGui::PopID();
     }

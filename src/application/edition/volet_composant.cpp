@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <misc/cpp/imgui_stdlib.h>
 
 #include "annulation/texte_composant.hpp"
@@ -36,12 +37,29 @@ std::string format_six_decimales(double v) {
     return fmt::format("%.{}f", n);
 }
 
+// La valeur décimale à six chiffres après la virgule la plus proche, en 64 bits.
+double arrondi_six_decimales(double v) {
+    // Au-delà, un double n'a plus six décimales à garder.
+    if (!std::isfinite(v) || std::fabs(v) >= 1e9) return v;
+    return std::round(v * 1e6) / 1e6;
+}
+
 bool champ_reel(const char* id, double& valeur, float pas) {
     const std::string f = format_six_decimales(valeur);
     ImGui::SetNextItemWidth(-FLT_MIN);
+    const ImGuiID ident = ImGui::GetID(id);
+    const bool saisie_avant = ImGui::TempInputIsActive(ident);
+    const double avant = valeur;
     // Sans arrondi au format affiché : il suit la valeur, il ne doit pas la bloquer.
-    return ImGui::DragScalar(id, ImGuiDataType_Double, &valeur, pas, nullptr, nullptr, f.c_str(),
-                             ImGuiSliderFlags_NoRoundToFormat);
+    if (!ImGui::DragScalar(id, ImGuiDataType_Double, &valeur, pas, nullptr, nullptr, f.c_str(),
+                           ImGuiSliderFlags_NoRoundToFormat))
+        return false;
+    // ImGui fait glisser en simple précision (pas et cumul en float) : 111
+    // points à 0,1 donneraient 11,1000003814697. Une valeur tirée revient à
+    // la décimale qu'elle montre (six au plus) ; une valeur tapée reste
+    // telle quelle, en 64 bits.
+    if (!saisie_avant && !ImGui::TempInputIsActive(ident)) valeur = arrondi_six_decimales(valeur);
+    return valeur != avant;
 }
 
 void rangee_reel(const char* libelle, double& valeur, float pas, bool& drapeau) {

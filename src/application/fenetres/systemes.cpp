@@ -7,6 +7,7 @@
 
 #include "application/fenetres/fenetres.hpp"
 #include "application/mod/application.hpp"
+#include "application/mod/libelles.hpp"
 
 namespace sirvane {
 
@@ -17,9 +18,10 @@ ReponseImportSysteme fenetre_import_systeme(ContexteFenetre& /*ui*/, const std::
     ImGui::TextUnformatted(texte_question_import);
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     for (std::size_t i = 0; i < systemes_a_importer.size(); ++i) {
-        // Deux systèmes du même nom restent deux boutons distincts.
+        // Deux systèmes du même nom restent deux boutons distincts ; le nom
+        // se montre entier, même avec « ## ».
         ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Button(libelle_systeme_a_importer(systemes_a_importer[i]).c_str()))
+        if (ImGui::Button(libelle_entier(libelle_systeme_a_importer(systemes_a_importer[i]), "systeme").c_str()))
             reponse = {ReponseImportSysteme::Genre::Choix, i};
         ImGui::PopID();
     }

@@ -4,6 +4,7 @@
 
 #include "application/menus/texte_fort.hpp"
 #include "application/mod/application.hpp"
+#include "application/mod/libelles.hpp"
 #include "modbus/journal_alarmes.hpp"
 #include "plateforme/chemins.hpp"
 
@@ -73,7 +74,9 @@ void menu_systemes(ApplicationSupervision& application) {
     auto projet = application.projet_partage->verrouiller();
     for (std::size_t i = 0; i < projet->size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        const std::string texte = libelle_systeme((*projet)[i].nom, i == application.systeme_courant);
+        // Le nom entier, même avec « ## » ; l'identifiant vient de l'indice.
+        const std::string texte =
+            libelle_entier(libelle_systeme((*projet)[i].nom, i == application.systeme_courant), "systeme");
         if (ImGui::MenuItem(texte.c_str())) choisir_systeme(application, i);
         ImGui::PopID();
     }
@@ -101,7 +104,7 @@ void barre_menus(ApplicationSupervision& application, ContexteFenetre& contexte)
         // Le titre est lu sous le verrou, relâché avant le menu.
         const std::string titre = application.projet_partage->avec(
             [&](const Projet& p) { return titre_menu_systemes(p, application.systeme_courant); });
-        if (ImGui::BeginMenu((titre + "###menu_systemes").c_str())) {
+        if (ImGui::BeginMenu(libelle_entier(titre, "menu_systemes").c_str())) {
             menu_systemes(application);
             ImGui::EndMenu();
         }

@@ -39,6 +39,10 @@ struct SaisieConsigne {
     std::size_t index = 0;              // position du composant dans le système courant
     double valeur = 0.0;                // valeur en cours de saisie, en unités
     std::optional<std::string> erreur;  // refus de la dernière tentative
+    // Vrai tant que le champ n'a pas encore pris le clavier : une saisie
+    // neuve (fenêtre ouverte, ou remplacée par une autre consigne) donne le
+    // clavier au champ, texte sélectionné, pour que la frappe remplace la valeur.
+    bool prendre_clavier = true;
 };
 
 // Une courbe choisie : position du composant dans le système courant et son nom.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "application/annulation/raccourcis.hpp"
 #include "application/courbes/courbes.hpp"
@@ -21,6 +22,7 @@
 #include "application/synoptique/consigne.hpp"
 #include "application/synoptique/synoptique.hpp"
 #include "application/mod/application.hpp"
+#include "application/mod/libelles.hpp"
 
 namespace sirvane {
 
@@ -130,6 +132,22 @@ void placer_fenetre(float x, float y, float largeur, float hauteur) {
     const ImVec2 origine = ImGui::GetMainViewport()->Pos;
     ImGui::SetNextWindowPos(ImVec2(origine.x + x, origine.y + y), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(largeur, hauteur), ImGuiCond_FirstUseEver);
+}
+
+// Position et largeur par défaut d'une fenêtre d'outils dont la hauteur suit
+// le contenu à chaque image, sans passer le bas de l'écran : un message ou
+// un tableau qui grandit se voit sans redimensionner la fenêtre à la main.
+// La largeur reste celle que l'utilisateur a pu donner.
+void placer_fenetre_hauteur_contenu(const char* titre, float x, float y, float largeur) {
+    const ImGuiViewport& ecran = *ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(ecran.Pos.x + x, ecran.Pos.y + y), ImGuiCond_FirstUseEver);
+    const ImGuiWindow* deja = ImGui::FindWindowByName(titre);
+    const float haut = deja != nullptr ? deja->Pos.y : ecran.Pos.y + y;
+    const float bas_ecran = ecran.WorkPos.y + ecran.WorkSize.y;
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f),
+                                        ImVec2(FLT_MAX, std::max(bas_ecran - haut, ImGui::GetFrameHeight())));
+    // Une hauteur nulle : ImGui l'ajuste au contenu.
+    ImGui::SetNextWindowSize(ImVec2(deja != nullptr ? deja->SizeFull.x : largeur, 0.0f), ImGuiCond_Always);
 }
 
 constexpr ImGuiWindowFlags options_outil = ImGuiWindowFlags_NoSavedSettings;
@@ -257,10 +275,10 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
             bool ouverte = true;
             bool fini = false;
             ImGui::SetNextWindowPos(ecran.GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-            const std::string titre = "✏ " + nom + "###saisie_consigne";
+            const std::string titre = libelle_entier("✏ " + nom, "saisie_consigne");
             if (ImGui::Begin(titre.c_str(), &ouverte, options_outil_fixe | ImGuiWindowFlags_NoMove))
                 fenetre_consigne(*donnees, saisie_consigne->valeur, saisie_consigne->erreur, envoi_commandes, fini,
-                                 contexte.polices().petite);
+                                 contexte.polices().petite, std::exchange(saisie_consigne->prendre_clavier, false));
             ImGui::End();
             if (fini || !ouverte) saisie_consigne.reset();
         }
@@ -341,8 +359,9 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
     // 9.7 Espace enseignant.
     if (afficher_enseignant) {
         bool ouverte = true;
-        placer_fenetre(200.0f, 110.0f, 760.0f, 0.0f);
-        if (ImGui::Begin("🎓 Espace enseignant : pannes simulées", &ouverte, options_outil))
+        constexpr const char* titre_enseignant = "🎓 Espace enseignant : pannes simulées";
+        placer_fenetre_hauteur_contenu(titre_enseignant, 200.0f, 110.0f, 760.0f);
+        if (ImGui::Begin(titre_enseignant, &ouverte, options_outil))
             fenetre_enseignant(*this, services);
         ImGui::End();
         if (!ouverte) {

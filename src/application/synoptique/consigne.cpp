@@ -37,7 +37,7 @@ std::optional<std::string> texte_plage_permise(const Consigne& r) {
     return std::nullopt;
 }
 
-void champ_nouvelle_valeur(double& valeur, const Consigne& r) {
+void champ_nouvelle_valeur(double& valeur, const Consigne& r, bool prendre_clavier) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Nouvelle valeur :");
     ImGui::SameLine();
@@ -47,6 +47,15 @@ void champ_nouvelle_valeur(double& valeur, const Consigne& r) {
     const bool borne = r.min && r.max;
     const double bas = borne ? *r.min : 0.0, haut = borne ? *r.max : 0.0;
     ImGui::SetNextItemWidth(ImGui::GetFontSize() * 9.0f);
+    // Le champ prend le clavier en mode texte, tout sélectionné : « 500 »
+    // tapé remplace la valeur, et Entrée envoie ce qui a été tapé.
+    // La fenêtre prend d'abord le focus : quand elle est déjà ouverte (une
+    // autre consigne la remplace), le clic sur le synoptique le lui a ôté, et
+    // ImGui ne donnerait pas le clavier à un champ d'une fenêtre sans focus.
+    if (prendre_clavier) {
+        ImGui::SetWindowFocus();
+        ImGui::SetKeyboardFocusHere();
+    }
     ImGui::DragScalar("##nouvelle_valeur", ImGuiDataType_Double, &valeur, vitesse, borne ? &bas : nullptr,
                       borne ? &haut : nullptr, format.c_str(), borne ? ImGuiSliderFlags_AlwaysClamp : 0);
     if (!r.unite.empty()) {
@@ -78,9 +87,10 @@ void boutons_envoi_consigne(const DonneesConsigne& d, double valeur, std::option
 }
 
 void fenetre_consigne(const DonneesConsigne& d, double& valeur, std::optional<std::string>& erreur,
-                      const EnvoiCommandes& envoi_commandes, bool& fermer, ImFont* police_petite) {
+                      const EnvoiCommandes& envoi_commandes, bool& fermer, ImFont* police_petite,
+                      bool prendre_clavier) {
     ImGui::TextUnformatted(texte_valeur_actuelle(d).c_str());
-    champ_nouvelle_valeur(valeur, d.reglages);
+    champ_nouvelle_valeur(valeur, d.reglages, prendre_clavier);
     if (auto plage = texte_plage_permise(d.reglages)) {
         if (police_petite != nullptr) ImGui::PushFont(police_petite);
         ImGui::TextUnformatted(plage->c_str());

@@ -37,12 +37,14 @@ std::optional<std::string> texte_plage_permise(const Consigne& reglages);
 
 // Dessine le contenu dans la fenêtre ImGui courante. `valeur` et `erreur`
 // sont ceux de la saisie ; `fermer` devient vrai une fois la valeur envoyée
-// ou sur « Annuler » (Échap). `police_petite` écrit la plage permise.
+// ou sur « Annuler » (Échap). `police_petite` écrit la plage permise. Avec
+// `prendre_clavier`, le champ prend le clavier, son texte sélectionné.
 void fenetre_consigne(const DonneesConsigne& donnees, double& valeur, std::optional<std::string>& erreur,
-                      const EnvoiCommandes& envoi_commandes, bool& fermer, ImFont* police_petite);
+                      const EnvoiCommandes& envoi_commandes, bool& fermer, ImFont* police_petite,
+                      bool prendre_clavier = false);
 
 // La rangée « Nouvelle valeur : » et son champ numérique.
-void champ_nouvelle_valeur(double& valeur, const Consigne& reglages);
+void champ_nouvelle_valeur(double& valeur, const Consigne& reglages, bool prendre_clavier = false);
 
 // La rangée des deux boutons ; Entrée vaut « ✔ Envoyer à l'automate », Échap
 // vaut « Annuler ».
