@@ -8,7 +8,9 @@
 // Le temps du fil de l'interface par appui est l'écart entre une image avec
 // appui et une image sans appui, mesurées dans la même exécution sur le même
 // projet. Objectif : au plus 5 ms par appui, pour que chaque appui se voie à
-// l'image suivante.
+// l'image suivante. La seconde mesure (« disque attendu ») fait attendre au
+// fil de l'interface la fin de chaque écriture, comme quand le fichier était
+// écrit sur ce fil : c'est la référence du gain, dans la même exécution.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -41,6 +43,7 @@ constexpr double objectif_ms = 5.0;
 
 void BM_AppuisFleches(benchmark::State& state) {
     const std::size_t nombre = static_cast<std::size_t>(state.range(0));
+    const bool disque_attendu = state.range(1) != 0;
     const Polices& polices = mesures::polices_mesure();
     ImGuiContext* imgui = ImGui::CreateContext(&mesures::atlas_mesure());
     ImGuiIO& io = ImGui::GetIO();
@@ -102,6 +105,7 @@ void BM_AppuisFleches(benchmark::State& state) {
                 appui(k);
                 const auto a = Horloge_::now();
                 image();
+                if (disque_attendu) app.attendre_enregistrement();
                 const double ms = std::chrono::duration<double, std::milli>(Horloge_::now() - a).count();
                 total_appuis += ms;
                 if (ms > pire_appui) pire_appui = ms;
@@ -128,16 +132,16 @@ void BM_AppuisFleches(benchmark::State& state) {
         state.counters["appui_ms"] = par_appui;
         state.counters["objectif_appui_ms"] = objectif_ms;
         state.counters["rapport_objectif"] = par_appui / objectif_ms;
-        std::printf("appui : %.3f ms du fil de l'interface (objectif %.1f ms, rapport %.2f) ; image sans appui %.3f ms, "
+        std::printf("%s ; appui : %.3f ms du fil de l'interface (objectif %.1f ms, rapport %.2f) ; image sans appui %.3f ms, "
                     "pire image avec appui %.3f ms ; fichier %.0f ko\n",
-                    par_appui, objectif_ms, par_appui / objectif_ms, par_image_sans, pire_appui,
+                    disque_attendu ? "disque attendu (référence)" : "enregistreur", par_appui, objectif_ms, par_appui / objectif_ms, par_image_sans, pire_appui,
                     static_cast<double>(texte_initial.size()) / 1000.0);
     }  // l'application fermée, son dernier enregistrement fini
     ImGui::DestroyContext(imgui);
     std::error_code ec;
     fs::remove_all(dossier, ec);
 }
-BENCHMARK(BM_AppuisFleches)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AppuisFleches)->ArgsProduct({{500}, {0, 1}})->ArgNames({"composants", "disque_attendu"})->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Les deux parts d'un enregistrement, seules : le texte du projet, puis le
 // remplacement sûr du fichier (temporaire, vidage sur le disque, renommage).

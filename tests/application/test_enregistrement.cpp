@@ -35,7 +35,6 @@ using essais::Coquille;
 using essais::ecrire_fichier;
 using essais::lire_fichier;
 using testing::HasSubstr;
-using testing::Not;
 using testing::StartsWith;
 
 // Un système de `nombre` voyants répartis sur la toile.
@@ -170,7 +169,7 @@ float largeur_rouge_dans_la_barre() {
 TEST(Enregistrement, UnEchecSeLitDansLaBarreDEtatJusquAuSuivantReussi) {
     struct Cas {
         const char* nom;
-        bool sauf_root;  // root écrit même un fichier en lecture seule
+        bool sauf_root;
         std::function<void(const fs::path& fichier)> bloquer;
         std::function<void(const fs::path& fichier)> debloquer;
     };
@@ -185,7 +184,11 @@ TEST(Enregistrement, UnEchecSeLitDansLaBarreDEtatJusquAuSuivantReussi) {
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(k.nom);
-        if (k.sauf_root && ::geteuid() == 0) continue;
+#if defined(_WIN32)
+        (void)k.sauf_root;
+#else
+        if (k.sauf_root && ::geteuid() == 0) continue;  // root écrit quand même
+#endif
         Coquille c;
         fs::create_directories(c.dossier / "classe");
         const fs::path fichier = c.dossier / "classe" / "usine.qzt";
@@ -238,6 +241,8 @@ TEST(Enregistrement, UnEchecSeLitDansLaBarreDEtatJusquAuSuivantReussi) {
 }
 
 // --- Seul un fichier ordinaire s'ouvre -------------------------------------------
+
+#if !defined(_WIN32)  // tubes nommés et périphériques de POSIX
 
 // Le résultat d'une lecture, ou rien si elle n'a pas rendu la main à temps
 // (une lecture qui attend un écrivain, ou qui lit sans fin).
@@ -325,6 +330,8 @@ TEST(Enregistrement, UnTubeUnPeripheriqueOuUnDossierNeSOuvrentPas) {
         EXPECT_EQ(app.historique.instantanes(), historique);
     }
 }
+
+#endif
 
 // --- Fichier temporaire d'un enregistrement interrompu ---------------------------
 
