@@ -56,7 +56,10 @@ Projet projet_de(std::size_t nombre) {
 }
 
 // Une porte fermée devant l'écriture du fichier : tant qu'elle l'est, le
-// disque « n'avance pas ». Elle s'ouvre au plus tard à sa destruction.
+// disque « n'avance pas ». Elle s'ouvre au plus tard à sa destruction. Si
+// l'écriture attend trop (l'interface attendrait le disque et rien ne
+// l'ouvrirait), elle s'ouvre d'elle-même et le note : l'essai échoue au
+// lieu de rester bloqué.
 class Porte {
 public:
     ~Porte() { ouvrir(); }
@@ -66,17 +69,20 @@ public:
     EnregistreurProjet::Ecriture ecriture() {
         auto attente = promesse_->get_future().share();
         auto compte = ecritures_;
-        return [attente, compte](const fs::path& chemin, std::string_view texte) {
-            attente.wait();
+        auto forcee = forcee_;
+        return [attente, compte, forcee](const fs::path& chemin, std::string_view texte) {
+            if (!*forcee && attente.wait_for(10s) != std::future_status::ready) *forcee = true;
             ++*compte;
             return remplacer_fichier_entier(chemin, texte);
         };
     }
     int ecritures() const { return *ecritures_; }
+    bool forcee() const { return *forcee_; }
 
 private:
     std::shared_ptr<std::promise<void>> promesse_ = std::make_shared<std::promise<void>>();
     std::shared_ptr<std::atomic<int>> ecritures_ = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<bool>> forcee_ = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> ouverte_{false};
 };
 
@@ -130,13 +136,16 @@ TEST(Enregistrement, TrenteAppuisEnTrenteImagesSansAttendreLeDisque) {
     // Une seule étape : les appuis à 60 ms se fusionnent.
     ASSERT_EQ(app.historique.instantanes().size(), 2u);
     EXPECT_EQ(app.historique.position(), 1u);
-    EXPECT_EQ(app.historique.instantanes()[1], ecrire_projet(c.objets.projet_partage->copie()));
+    // (Comparaisons de textes de 180 ko : seul le verdict est montré.)
+    EXPECT_TRUE(app.historique.instantanes()[1] == ecrire_projet(c.objets.projet_partage->copie()));
 
-    // Le disque arrêté : le fichier n'a pas encore changé.
-    EXPECT_EQ(lire_fichier(fichier), ecrire_projet(depart));
+    // Le disque arrêté : le fichier n'a pas encore changé, et l'interface ne
+    // l'a jamais attendu.
+    EXPECT_FALSE(porte.forcee());
+    EXPECT_TRUE(lire_fichier(fichier) == ecrire_projet(depart));
     porte.ouvrir();
     app.attendre_enregistrement();
-    EXPECT_EQ(lire_fichier(fichier), app.historique.instantanes()[1]);
+    EXPECT_TRUE(lire_fichier(fichier) == app.historique.instantanes()[1]);
     EXPECT_GE(porte.ecritures(), 1);
     EXPECT_LE(porte.ecritures(), 2);  // la première commencée, puis seulement la plus récente
     EXPECT_FALSE(app.echec_enregistrement());
@@ -145,7 +154,7 @@ TEST(Enregistrement, TrenteAppuisEnTrenteImagesSansAttendreLeDisque) {
     app.annuler_modification();
     app.attendre_enregistrement();
     EXPECT_EQ(composant(c, choisi).pos_x, depart[0].widgets[choisi].pos_x);
-    EXPECT_EQ(lire_fichier(fichier), ecrire_projet(depart));
+    EXPECT_TRUE(lire_fichier(fichier) == ecrire_projet(depart));
 }
 
 // --- Échec de l'enregistrement dans la barre d'état -----------------------------
