@@ -1,6 +1,7 @@
 #include "application/mod/enregistreur.hpp"
 
 #include <exception>
+#include <system_error>
 #include <utility>
 
 #include "application/mod/ecriture_atomique.hpp"
@@ -29,13 +30,44 @@ void EnregistreurProjet::definir_ecriture(Ecriture ecriture) {
 void EnregistreurProjet::enregistrer(std::filesystem::path chemin, std::string texte) {
     {
         std::lock_guard<std::mutex> garde(verrou_);
+        if (!fil_.joinable()) {
+            try {
+                fil_ = std::thread([this] { boucle(); });
+            } catch (const std::system_error&) {
+                // Pas de fil (ressources épuisées) : le fichier est écrit ici,
+                // comme s'il n'y avait pas d'enregistreur.
+                ++demandees_;
+                ecrire(chemin, texte, demandees_);
+                return;
+            }
+        }
         // Une demande pas encore commencée est remplacée : elle est comptée
         // comme finie avec celle qui la remplace.
         demande_.emplace(std::move(chemin), std::move(texte));
         ++demandees_;
-        if (!fil_.joinable()) fil_ = std::thread([this] { boucle(); });
     }
     reveil_.notify_one();
+}
+
+void EnregistreurProjet::ecrire(const std::filesystem::path& chemin, std::string_view texte, std::uint64_t numero) {
+    // Appelé verrou tenu quand il n'y a pas de fil ; sinon par le fil, verrou rendu.
+    Resultat<Rien> r = Rien{};
+    try {
+        r = ecriture_(chemin, texte);
+    } catch (const std::exception& e) {
+        r = erreur(e.what());  // mémoire épuisée : un échec comme un autre
+    }
+    resultat(chemin, r, numero);
+}
+
+void EnregistreurProjet::resultat(const std::filesystem::path& chemin, const Resultat<Rien>& r, std::uint64_t numero) {
+    if (r.ok()) {
+        echec_.reset();
+    } else {
+        echec_ = EchecEnregistrement{chemin, r.erreur()};
+    }
+    finies_ = numero;
+    termine_.notify_all();
 }
 
 void EnregistreurProjet::attendre() const {
@@ -67,13 +99,7 @@ void EnregistreurProjet::boucle() {
             r = erreur(e.what());  // mémoire épuisée : un échec comme un autre
         }
         garde.lock();
-        if (r.ok()) {
-            echec_.reset();
-        } else {
-            echec_ = EchecEnregistrement{std::move(chemin), r.erreur()};
-        }
-        finies_ = numero;
-        termine_.notify_all();
+        resultat(chemin, r, numero);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "modele/resultat.hpp"
 
@@ -57,6 +58,9 @@ public:
 
 private:
     void boucle();
+    // L'écriture et son résultat ; `resultat` se fait verrou tenu.
+    void ecrire(const std::filesystem::path& chemin, std::string_view texte, std::uint64_t numero);
+    void resultat(const std::filesystem::path& chemin, const Resultat<Rien>& r, std::uint64_t numero);
 
     Ecriture ecriture_;
     mutable std::mutex verrou_;
