@@ -76,6 +76,7 @@ public:
                                 partager<HistoriqueTendances>(), s);
         app->chemin_projet = fichier();
         (void)app->enregistrer_projet();
+        app->attendre_enregistrement();
         app->recommencer_historique();
     }
     ~BancEdition() {
@@ -87,8 +88,14 @@ public:
 
     std::filesystem::path fichier() const { return dossier / "essai.qzt"; }
     Projet copie() { return projet->copie(); }
+    // Le texte du fichier projet, une fois écrits les enregistrements demandés.
+    std::string texte_sur_disque() const {
+        app->attendre_enregistrement();
+        return lire_fichier_edition(fichier());
+    }
     // Le projet tel qu'il est sur le disque.
     Projet sur_disque() const {
+        app->attendre_enregistrement();
         auto lus = lire_liste_machines(lire_fichier_edition(fichier()));
         EXPECT_TRUE(lus.ok());
         return lus.ok() ? lus.valeur() : Projet{};

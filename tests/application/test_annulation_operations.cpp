@@ -91,11 +91,11 @@ TEST(AnnulationOperations, UneSelectionEncorePresenteApresRestaurationResteChois
 TEST(AnnulationOperations, UnInstantaneIlisibleNeChangeRien) {
     BancEdition banc({systeme_essai("Four", {composant_essai("A", 1, 1)})});
     banc.app->selection = 0;
-    const std::string avant = essais::lire_fichier_edition(banc.fichier());
+    const std::string avant = banc.texte_sur_disque();
     annulation::restaurer_instantane(*banc.app, "[{\"nom\": ");
     EXPECT_EQ(banc.copie()[0].widgets.size(), 1u);
     EXPECT_EQ(banc.app->selection, std::optional<std::size_t>(0));
-    EXPECT_EQ(essais::lire_fichier_edition(banc.fichier()), avant);
+    EXPECT_EQ(banc.texte_sur_disque(), avant);
 }
 
 TEST(AnnulationOperations, UnCollageDecaleDeVingtDansLesBornes) {
@@ -193,7 +193,7 @@ TEST(AnnulationOperations, CopierSansComposantChoisiNeTouchePasAuxCopies) {
 
 TEST(AnnulationOperations, CollerSansSystemeOuSansCopieNeFaitRien) {
     BancEdition banc({systeme_essai("Four")});
-    const std::string avant = essais::lire_fichier_edition(banc.fichier());
+    const std::string avant = banc.texte_sur_disque();
 
     annulation::coller_composant(*banc.app, SourceCollage::copie_interne());  // aucune copie
     EXPECT_TRUE(banc.copie()[0].widgets.empty());
@@ -206,7 +206,7 @@ TEST(AnnulationOperations, CollerSansSystemeOuSansCopieNeFaitRien) {
     EXPECT_TRUE(banc.copie()[0].widgets.empty());
     EXPECT_EQ(banc.app->copie_composant, std::optional<WidgetSupervision>(copie));
     EXPECT_FALSE(banc.app->selection.has_value());
-    EXPECT_EQ(essais::lire_fichier_edition(banc.fichier()), avant);
+    EXPECT_EQ(banc.texte_sur_disque(), avant);
     EXPECT_EQ(banc.nombre_instantanes(), 1u);
 }
 

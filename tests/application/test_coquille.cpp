@@ -189,6 +189,7 @@ TEST(Coquille, CheminAbsentDevientUnProjetNeufEnregistre) {
     EXPECT_FALSE(p[0].mots_poids_fort_en_premier);
     EXPECT_TRUE(p[0].widgets.empty() && p[0].symboles.empty());
     EXPECT_FALSE(p[0].recopie_i || p[0].recopie_q || p[0].image_fond);
+    app.attendre_enregistrement();
     EXPECT_EQ(lire_fichier(neuf), ecrire_projet(nouveau_projet()));
     ASSERT_EQ(app.historique.instantanes().size(), 1u);
     EXPECT_EQ(app.historique.instantanes()[0], lire_fichier(neuf));
@@ -303,6 +304,7 @@ TEST(Coquille, EnregistrementSurNeLaissePasDeFichierTronque) {
     const auto texte = app.enregistrer_projet();
     ASSERT_TRUE(texte);  // le texte est rendu malgré l'échec
     EXPECT_THAT(*texte, HasSubstr("Four modifié"));
+    app.attendre_enregistrement();
     EXPECT_EQ(lire_fichier(projet), ancien);
     EXPECT_TRUE(fs::is_directory(chemin_temporaire(projet)));
 
@@ -313,6 +315,7 @@ TEST(Coquille, EnregistrementSurNeLaissePasDeFichierTronque) {
     // La voie libre, le fichier est remplacé en entier et garde ses droits.
     fs::remove(chemin_temporaire(projet));
     app.valider_modification();
+    app.attendre_enregistrement();
     EXPECT_EQ(lire_fichier(projet), *texte);
     EXPECT_FALSE(fs::exists(chemin_temporaire(projet)));
     struct stat infos {};
@@ -331,6 +334,7 @@ TEST(Coquille, EnregistrerSuitUnLienSymbolique) {
     c.objets.projet_partage->avec([](Projet& p) { p.pop_back(); });
     const auto texte = app.enregistrer_projet();
     ASSERT_TRUE(texte);
+    app.attendre_enregistrement();
     EXPECT_TRUE(fs::is_symlink(lien));
     EXPECT_EQ(lire_fichier(vrai), *texte);
 }

@@ -93,6 +93,7 @@ public:
         s.navigateur = navigateur;
         s.environnement = environnement;
         s.horloge = horloge;
+        s.ecriture_projet = ecriture_projet;
         auto app = fabrique_application(ui.fenetre(), objets, s);
         application.reset(static_cast<ApplicationSupervision*>(app.release()));
         return *application;
@@ -113,6 +114,8 @@ public:
     std::shared_ptr<NavigateurScripte> navigateur = std::make_shared<NavigateurScripte>();
     std::shared_ptr<EnvironnementScripte> environnement = std::make_shared<EnvironnementScripte>();
     std::shared_ptr<HorlogeManuelle> horloge = std::make_shared<HorlogeManuelle>();
+    // Vide : le vrai remplacement du fichier projet.
+    EnregistreurProjet::Ecriture ecriture_projet;
     CanalCommandes canal = canal_commandes();
     ObjetsApplication objets{partager<Projet>(),
                              canal.envoi_commandes,

@@ -44,6 +44,7 @@ struct BancSystemes {
 
     Projet projet() { return app.projet_partage->copie(); }
     Projet projet_enregistre() {
+        app.attendre_enregistrement();
         auto lu = lire_liste_machines(essais::lire_fichier(chemin));
         EXPECT_TRUE(lu.ok());
         return lu.ok() ? lu.valeur() : Projet{};
@@ -137,6 +138,7 @@ TEST(ImportSysteme, AnnulerVideLaListeSansToucherAuProjet) {
     EXPECT_EQ(b.reponse.genre, ReponseImportSysteme::Genre::Annuler);
     EXPECT_TRUE(b.app.systemes_a_importer.empty());
     EXPECT_EQ(noms(b.projet()), (std::vector<std::string>{"Four"}));
+    b.app.attendre_enregistrement();
     EXPECT_EQ(essais::lire_fichier(b.chemin), avant);
     EXPECT_EQ(b.app.historique.instantanes().size(), instantanes);
 }
@@ -185,6 +187,7 @@ TEST(SuppressionSysteme, LeSeulSystemePuisLeProjetVide) {
     fs::remove(b.chemin);
     b.app.confirmer_suppression_systeme = true;
     b.activer(b.suppression(), [&] { return b.id(texte_oui_supprimer); });
+    b.app.attendre_enregistrement();
     EXPECT_TRUE(fs::exists(b.chemin));
     EXPECT_TRUE(b.projet_enregistre().empty());
     EXPECT_FALSE(b.app.confirmer_suppression_systeme);
@@ -201,6 +204,7 @@ TEST(SuppressionSysteme, AnnulerFermeSansRienChanger) {
     EXPECT_EQ(noms(b.projet()), (std::vector<std::string>{"Four", "Presse"}));
     EXPECT_EQ(b.app.systeme_courant, 1u);
     EXPECT_EQ(b.app.selection, 0u);
+    b.app.attendre_enregistrement();
     EXPECT_EQ(essais::lire_fichier(b.chemin), avant);
 }
 

@@ -151,6 +151,7 @@ TEST(Menus, OuvrirEtNouveauPassentParLesDialogues) {
     EXPECT_FALSE(menu_ouvert());
     c.images(2);  // déplacée puis ouverte : le projet est créé
     EXPECT_EQ(app.chemin_projet, c.dossier / "essai.qzt");
+    app.attendre_enregistrement();
     EXPECT_TRUE(fs::exists(c.dossier / "essai.qzt"));
 
     // Nouveau : nom proposé, même filtre.

@@ -83,12 +83,12 @@ TEST(OutilsEdition, ChaqueBoutonAjouteSonComposantAvecLesModeles) {
 
 TEST(OutilsEdition, SansSystemeUnBoutonDeComposantNAjouteRien) {
     BancEdition banc({});
-    const std::string avant = essais::lire_fichier_edition(banc.fichier());
+    const std::string avant = banc.texte_sur_disque();
     banc.activer("🟢 Voyant TOR", barre(banc));
     banc.activer("⧉ Dupliquer Système", barre(banc));
     EXPECT_TRUE(banc.copie().empty());
     EXPECT_FALSE(banc.app->selection.has_value());
-    EXPECT_EQ(essais::lire_fichier_edition(banc.fichier()), avant);
+    EXPECT_EQ(banc.texte_sur_disque(), avant);
     EXPECT_EQ(banc.nombre_instantanes(), 1u);
 }
 

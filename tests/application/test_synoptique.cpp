@@ -350,6 +350,7 @@ TEST(SelectionSynoptique, UnGlisserDeplaceDans10a990EtValideUnSeulInstantane) {
     EXPECT_FLOAT_EQ(w.pos_y, 990.0f);
     EXPECT_EQ(banc.instantanes(), 2u);
     // Le projet enregistré porte la nouvelle position.
+    banc.app->attendre_enregistrement();
     std::ifstream f(*banc.app->chemin_projet);
     const std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(texte.find("990"), std::string::npos);

@@ -69,6 +69,7 @@ struct BancVolet {
     Projet projet() { return app.projet_partage->copie(); }
     Machine& systeme_vivant() { return (*app.projet_partage->verrouiller())[0]; }
     Projet projet_enregistre() {
+        app.attendre_enregistrement();
         auto lu = lire_liste_machines(essais::lire_fichier(chemin));
         EXPECT_TRUE(lu.ok());
         return lu.ok() ? lu.valeur() : Projet{};

@@ -9,6 +9,7 @@
 
 #include "application/menus/texte_fort.hpp"
 #include "modbus/cible.hpp"
+#include "plateforme/chemins.hpp"
 
 namespace sirvane {
 
@@ -49,8 +50,13 @@ std::pair<std::string, Couleur> texte_etat_liaison(const EtatCommunication& etat
     return {"Aucun composant à lire", couleur_gris};
 }
 
+std::string texte_echec_enregistrement(const EchecEnregistrement& echec) {
+    return fmt::format("⚠ Enregistrement impossible : {} : {}", texte_chemin(echec.chemin), echec.raison);
+}
+
 ElementsBarreEtat elements_barre_etat(bool projet_ouvert, const EtatCommunication& etat,
-                                      std::size_t alarmes_a_acquitter, Monotone maintenant) {
+                                      std::size_t alarmes_a_acquitter, Monotone maintenant,
+                                      const std::optional<EchecEnregistrement>& echec) {
     using namespace std::chrono;
     ElementsBarreEtat e;
     if (projet_ouvert) {
@@ -64,6 +70,7 @@ ElementsBarreEtat elements_barre_etat(bool projet_ouvert, const EtatCommunicatio
             const auto ecoule = duration_cast<seconds>(maintenant - etat.erreur_ecriture->first).count();
             if (ecoule <= 9) e.erreur_ecriture = "⚠ Écriture échouée : " + etat.erreur_ecriture->second;
         }
+        if (echec) e.echec_enregistrement = texte_echec_enregistrement(*echec);
     }
     if (alarmes_a_acquitter > 0) e.alarmes = fmt::format("🔔 {} alarme(s) à acquitter", alarmes_a_acquitter);
     return e;
@@ -77,12 +84,13 @@ bool phase_clignotement(double temps_secondes) {
 void contenu_barre_etat(const std::optional<std::filesystem::path>& chemin_projet,
                         const PartagePtr<EtatCommunication>& etat_communication,
                         const PartagePtr<JournalAlarmes>& journal_alarmes, bool& afficher_journal,
-                        ContexteFenetre& contexte, const Horloge& horloge) {
+                        ContexteFenetre& contexte, const Horloge& horloge,
+                        const std::optional<EchecEnregistrement>& echec_enregistrement) {
     // Chaque verrou n'est tenu que pour copier l'état ou compter.
     EtatCommunication etat;
     if (chemin_projet) etat = etat_communication->copie();
     const std::size_t a_acquitter = journal_alarmes->avec([](const JournalAlarmes& j) { return compter_a_acquitter(j); });
-    const ElementsBarreEtat e = elements_barre_etat(chemin_projet.has_value(), etat, a_acquitter, horloge.monotone());
+    const ElementsBarreEtat e = elements_barre_etat(chemin_projet.has_value(), etat, a_acquitter, horloge.monotone(), echec_enregistrement);
 
     bool premier = true;
     if (e.liaison) {
@@ -95,6 +103,10 @@ void contenu_barre_etat(const std::optional<std::filesystem::path>& chemin_proje
         if (e.erreur_ecriture) {
             separateur();
             libelle(*e.erreur_ecriture, couleur_rouge);
+        }
+        if (e.echec_enregistrement) {
+            separateur();
+            libelle(*e.echec_enregistrement, couleur_rouge);
         }
     }
     if (e.alarmes) {

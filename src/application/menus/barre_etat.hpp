@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "application/mod/enregistreur.hpp"
 #include "modbus/etat.hpp"
 #include "modbus/journal_alarmes.hpp"
 #include "modele/horloge.hpp"
@@ -35,10 +36,17 @@ struct ElementsBarreEtat {
     std::optional<std::pair<std::string, Couleur>> liaison;  // projet ouvert seulement
     std::optional<std::string> fraicheur;                     // « (n requête(s), lu il y a x s) »
     std::optional<std::string> erreur_ecriture;               // « ⚠ Écriture échouée : ... »
+    std::optional<std::string> echec_enregistrement;          // « ⚠ Enregistrement impossible : ... »
     std::optional<std::string> alarmes;                       // « 🔔 n alarme(s) à acquitter »
 };
+// `echec` : le dernier enregistrement du projet, quand il a échoué ; montré
+// jusqu'au prochain enregistrement réussi.
 ElementsBarreEtat elements_barre_etat(bool projet_ouvert, const EtatCommunication& etat,
-                                      std::size_t alarmes_a_acquitter, Monotone maintenant);
+                                      std::size_t alarmes_a_acquitter, Monotone maintenant,
+                                      const std::optional<EchecEnregistrement>& echec = std::nullopt);
+
+// « ⚠ Enregistrement impossible : {chemin} : {raison} ».
+std::string texte_echec_enregistrement(const EchecEnregistrement& echec);
 
 // La phase du clignotement : allumée quand la partie entière de deux fois le
 // temps (en secondes) est paire.
@@ -49,6 +57,7 @@ bool phase_clignotement(double temps_secondes);
 void contenu_barre_etat(const std::optional<std::filesystem::path>& chemin_projet,
                         const PartagePtr<EtatCommunication>& etat_communication,
                         const PartagePtr<JournalAlarmes>& journal_alarmes, bool& afficher_journal,
-                        ContexteFenetre& contexte, const Horloge& horloge);
+                        ContexteFenetre& contexte, const Horloge& horloge,
+                        const std::optional<EchecEnregistrement>& echec_enregistrement = std::nullopt);
 
 }  // namespace sirvane

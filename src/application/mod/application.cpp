@@ -69,6 +69,7 @@ std::unique_ptr<ApplicationSupervision> creer_application(
     bouton.couleur_label = Couleur{128, 128, 128};
     app->modele_bouton_capteur = bouton;
 
+    if (services.ecriture_projet) app->enregistreur.definir_ecriture(services.ecriture_projet);
     app->services = std::move(services);
     return app;
 }

@@ -18,6 +18,7 @@
 #include <asio/any_io_executor.hpp>
 
 #include "annulation/historique.hpp"
+#include "application/mod/enregistreur.hpp"
 #include "modbus/commandes.hpp"
 #include "modbus/etat.hpp"
 #include "modbus/journal_alarmes.hpp"
@@ -69,6 +70,9 @@ struct ServicesApplication {
     // L'exécuteur du runtime, pour les tâches courtes (fin d'impulsion des
     // boutons) ; rien dans les essais sans runtime.
     std::optional<asio::any_io_executor> executeur;
+    // L'écriture du fichier projet ; vide : le remplacement sûr du fichier.
+    // Les essais y mettent une écriture qu'ils retiennent.
+    EnregistreurProjet::Ecriture ecriture_projet;
 };
 
 // Ceux du système.
@@ -134,6 +138,10 @@ public:
     // --- Services du système -------------------------------------------------
     ServicesApplication services;
 
+    // L'écriture du fichier projet, sur un fil à elle ; détruit, il finit la
+    // dernière écriture demandée.
+    EnregistreurProjet enregistreur;
+
     // Opération de chaque image.
     void mettre_a_jour(ContexteFenetre& contexte) override;
 
@@ -143,9 +151,14 @@ public:
     void demander_ouverture_projet(const std::filesystem::path& chemin);
     // Ouvre le projet, ou le crée quand rien n'existe à ce chemin.
     void ouvrir_ou_creer_projet(const std::filesystem::path& chemin);
-    // Écrit le fichier projet ; rend le texte écrit (même si l'écriture a
-    // échoué), rien sans projet ouvert.
+    // Enregistre le projet : produit son texte et le confie à l'enregistreur,
+    // qui écrit le fichier hors du fil de l'interface ; rend ce texte (même
+    // si l'écriture échoue), rien sans projet ouvert.
     std::optional<std::string> enregistrer_projet();
+    // Attend que les enregistrements demandés soient écrits (ou aient échoué).
+    void attendre_enregistrement() const;
+    // L'échec du dernier enregistrement fini ; rien quand il a réussi.
+    std::optional<EchecEnregistrement> echec_enregistrement() const;
     // Enregistre et pousse l'instantané dans l'historique.
     void valider_modification();
     // Recommence l'historique depuis le projet courant.

@@ -4,8 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include <fmt/format.h>
-
+#include "application/mod/lecture_ordinaire.hpp"
 #include "plateforme/chemins.hpp"
 
 #if defined(_WIN32)
@@ -27,8 +26,6 @@ fs::path chemin_temporaire(const fs::path& chemin) {
     return temporaire;
 }
 
-namespace {
-
 // Le fichier réellement visé : la cible d'un lien symbolique, pour ne pas
 // remplacer le lien par un fichier.
 fs::path cible_reelle(const fs::path& chemin) {
@@ -39,6 +36,15 @@ fs::path cible_reelle(const fs::path& chemin) {
     }
     return chemin;
 }
+
+void retirer_temporaire_perime(const fs::path& chemin) {
+    const fs::path temporaire = chemin_temporaire(cible_reelle(chemin));
+    std::error_code ec;
+    // Ni un dossier ni un lien de ce nom : ils ne viennent pas de nous.
+    if (fs::is_regular_file(fs::symlink_status(temporaire, ec))) fs::remove(temporaire, ec);
+}
+
+namespace {
 
 #if defined(_WIN32)
 
@@ -130,7 +136,9 @@ Resultat<Rien> remplacer_fichier_entier(const fs::path& chemin_demande, std::str
     std::error_code ec;
 
 #if defined(_WIN32)
-    if (!modifiable(chemin)) return erreur(fmt::format("Le fichier {} est en lecture seule.", texte_chemin(chemin)));
+    // Le texte du système pour un fichier en lecture seule (le chemin est
+    // montré à côté par l'appelant).
+    if (!modifiable(chemin)) return erreur(texte_erreur_systeme(ERROR_ACCESS_DENIED));
     auto ecrit = ecrire_et_vider(temporaire, contenu);
     if (!ecrit.ok()) {
         fs::remove(temporaire, ec);
@@ -147,7 +155,7 @@ Resultat<Rien> remplacer_fichier_entier(const fs::path& chemin_demande, std::str
     struct stat infos {};
     const bool existe = ::stat(chemin.c_str(), &infos) == 0;
     if (existe && !S_ISREG(infos.st_mode))
-        return erreur(fmt::format("{} n'est pas un fichier ordinaire.", texte_chemin(chemin)));
+        return erreur(texte_pas_un_fichier_ordinaire);
     const mode_t mode = existe ? (infos.st_mode & 07777) : 0666;
 
     auto ecrit = ecrire_et_vider(temporaire, contenu, mode);

@@ -15,6 +15,15 @@ namespace sirvane {
 // dérivé du nom du fichier.
 std::filesystem::path chemin_temporaire(const std::filesystem::path& chemin);
 
+// Le fichier que vise `chemin` : la cible d'un lien symbolique, sinon
+// `chemin` lui-même.
+std::filesystem::path cible_reelle(const std::filesystem::path& chemin);
+
+// Retire le fichier temporaire qu'un enregistrement interrompu (programme
+// arrêté net) a laissé à côté du projet `chemin`. Seul un fichier ordinaire
+// de ce nom est retiré ; tout échec est ignoré.
+void retirer_temporaire_perime(const std::filesystem::path& chemin);
+
 // Écrit `contenu` comme contenu entier de `chemin`. Un fichier existant que
 // l'utilisateur n'a pas le droit d'écrire reste tel quel (échec). En cas
 // d'échec, l'ancien fichier est intact et le temporaire est retiré.

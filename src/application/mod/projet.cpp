@@ -1,17 +1,13 @@
 // Cycle de vie du projet : demande d'ouverture, ouverture ou création,
 // enregistrement, validation d'une modification, historique, dossier des
 // images de fond.
-#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
-#include <fmt/format.h>
-
 #include "application/mod/application.hpp"
 #include "application/mod/ecriture_atomique.hpp"
+#include "application/mod/lecture_ordinaire.hpp"
 #include "modele/json.hpp"
 #include "plateforme/chemins_utf8.hpp"
 
@@ -19,18 +15,6 @@ namespace sirvane {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Le texte du système pour un échec d'ouverture (code errno).
-std::string texte_echec_ouverture(int code) {
-#if defined(_WIN32)
-    return std::generic_category().message(code);
-#else
-    return texte_erreur_systeme(code);
-#endif
-}
-
-}  // namespace
 
 Projet nouveau_projet() {
     Machine m;
@@ -55,6 +39,9 @@ void ApplicationSupervision::demander_ouverture_projet(const fs::path& chemin) {
 }
 
 void ApplicationSupervision::ouvrir_ou_creer_projet(const fs::path& chemin) {
+    // Les enregistrements déjà demandés sont écrits avant toute lecture :
+    // rouvrir le même fichier lit sa dernière version.
+    enregistreur.attendre();
     // Rien n'existe quand les informations du chemin ne se lisent pas, quelle
     // qu'en soit la raison.
     std::error_code ec;
@@ -73,19 +60,16 @@ void ApplicationSupervision::ouvrir_ou_creer_projet(const fs::path& chemin) {
         return;
     }
 
-    if (fs::is_directory(etat)) {
-        std::fprintf(stderr, "❌ Impossible d'ouvrir le fichier : %s\n", texte_echec_ouverture(EISDIR).c_str());
+    // Seul un fichier ordinaire est lu : un tube nommé, un périphérique ou
+    // un dossier ne s'ouvre pas, et rien n'attend.
+    FichierLu fichier = lire_fichier_ordinaire(chemin);
+    if (fichier.etat == FichierLu::Etat::OuvertureImpossible) {
+        std::fprintf(stderr, "❌ Impossible d'ouvrir le fichier : %s\n", fichier.erreur.c_str());
         return;
     }
-    errno = 0;
-    std::ifstream entree(chemin, std::ios::binary);
-    if (!entree) {
-        const int code = errno != 0 ? errno : EIO;
-        std::fprintf(stderr, "❌ Impossible d'ouvrir le fichier : %s\n", texte_echec_ouverture(code).c_str());
-        return;
-    }
-    std::string texte{std::istreambuf_iterator<char>(entree), std::istreambuf_iterator<char>()};
-    if (entree.bad() || !utf8::valide(texte)) return;  // pas du texte : rien n'est dit
+    const std::string& texte = fichier.contenu;
+    // Pas du texte : rien n'est dit.
+    if (fichier.etat == FichierLu::Etat::LectureImpossible || !utf8::valide(texte)) return;
 
     auto lus = lire_liste_machines(texte);
     if (!lus.ok()) {
@@ -103,15 +87,19 @@ void ApplicationSupervision::ouvrir_ou_creer_projet(const fs::path& chemin) {
         chemin_projet = chemin;
         textures_fond.clear();
     }
+    // Un enregistrement interrompu a pu laisser son fichier temporaire.
+    retirer_temporaire_perime(chemin);
     recommencer_historique();
 }
 
 std::optional<std::string> ApplicationSupervision::enregistrer_projet() {
     if (!chemin_projet) return std::nullopt;
     std::string texte = projet_partage->avec([](const Projet& p) { return ecrire_projet(p); });
-    // Écriture sûre : un fichier qui ne peut pas être écrit reste entier ;
-    // l'échec est ignoré, le projet reste en mémoire.
-    (void)remplacer_fichier_entier(*chemin_projet, texte);
+    // Le fichier est écrit par l'enregistreur, hors du fil de l'interface,
+    // depuis ce même texte. Écriture sûre : un fichier qui ne peut pas être
+    // écrit reste entier ; le projet reste en mémoire et l'échec est montré
+    // dans la barre d'état jusqu'au prochain enregistrement réussi.
+    enregistreur.enregistrer(*chemin_projet, texte);
     return texte;
 }
 
@@ -123,6 +111,10 @@ void ApplicationSupervision::recommencer_historique() {
     std::string texte = projet_partage->avec([](const Projet& p) { return ecrire_projet(p); });
     historique.reinitialiser_historique(std::move(texte));
 }
+
+void ApplicationSupervision::attendre_enregistrement() const { enregistreur.attendre(); }
+
+std::optional<EchecEnregistrement> ApplicationSupervision::echec_enregistrement() const { return enregistreur.echec(); }
 
 std::optional<fs::path> ApplicationSupervision::resoudre_chemin_image() const {
     if (!chemin_projet) return std::nullopt;
