@@ -20,6 +20,9 @@ TEST(Navigateur, AdresseDeDemarrageEstUneAdresseHttps) {
 }
 
 TEST(Navigateur, AdresseArriveEnUnSeulArgumentSansInterpreteur) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sous Windows, l'adresse va à ShellExecuteW, sans programme lancé";
+#else
     const std::vector<std::string> adresses = {
         "https://exemple.test/prise-en-main",
         "https://exemple.test/a?b=1&c=2;rm -rf ~ | cat $(id) `uname` > /tmp/x",
@@ -32,9 +35,13 @@ TEST(Navigateur, AdresseArriveEnUnSeulArgumentSansInterpreteur) {
         ASSERT_EQ(lanceur->appels.size(), 1u);
         EXPECT_EQ(lanceur->appels[0], (std::vector<std::string>{"xdg-open", adresse}));
     }
+#endif
 }
 
 TEST(Navigateur, EchecDuLancementSeulementSurLaSortieDErreur) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sous Windows, l'adresse va à ShellExecuteW, sans programme lancé";
+#else
     auto lanceur = std::make_shared<LanceurScripte>();
     lanceur->echec = "programme introuvable";
     NavigateurSysteme navigateur(lanceur);
@@ -43,11 +50,15 @@ TEST(Navigateur, EchecDuLancementSeulementSurLaSortieDErreur) {
     const std::string erreurs = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(erreurs.find("https://exemple.test/"), std::string::npos) << erreurs;
     EXPECT_NE(erreurs.find("programme introuvable"), std::string::npos) << erreurs;
+#endif
 }
 
 // Le vrai lanceur : « touch » reçoit un nom plein de caractères de
 // l'interpréteur et doit créer exactement ce fichier.
 TEST(LanceurSysteme, ArgumentsPassesTelsQuels) {
+#ifdef _WIN32
+    GTEST_SKIP() << "le lanceur de programmes (xdg-open) n'existe que sous Linux";
+#else
     essais::DossierTemporaire dossier;
     const auto cible = dossier / "a;b $(echo x) `id` & c|d";
     LanceurSysteme lanceur;
@@ -62,21 +73,28 @@ TEST(LanceurSysteme, ArgumentsPassesTelsQuels) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier.chemin()),
                             std::filesystem::directory_iterator{}),
               1);
+#endif
 }
 
 TEST(LanceurSysteme, ProgrammeIntrouvableOuListeVide) {
+#ifdef _WIN32
+    GTEST_SKIP() << "le lanceur de programmes (xdg-open) n'existe que sous Linux";
+#else
     LanceurSysteme lanceur;
     const auto absent = lanceur.lancer({"sirvane-programme-qui-n-existe-pas"});
     ASSERT_FALSE(absent.ok());
     EXPECT_FALSE(absent.erreur().empty());
     EXPECT_FALSE(lanceur.lancer({}).ok());
+#endif
 }
 
 }  // namespace
 }  // namespace sirvane
 
+#ifndef _WIN32
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 namespace sirvane {
 namespace {
@@ -84,6 +102,9 @@ namespace {
 // Le programme lancé n'hérite pas de nos descripteurs : sans cela, un tube
 // (ou une liaison Modbus) ouvert sans O_CLOEXEC resterait ouvert chez lui.
 TEST(LanceurSysteme, DescripteursDuProgrammeNonHerites) {
+#ifdef _WIN32
+    GTEST_SKIP() << "le lanceur de programmes (xdg-open) n'existe que sous Linux";
+#else
     int tube[2];
     ASSERT_EQ(::pipe(tube), 0);  // sans O_CLOEXEC, exprès
     LanceurSysteme lanceur;
@@ -96,6 +117,7 @@ TEST(LanceurSysteme, DescripteursDuProgrammeNonHerites) {
     char octet = 0;
     EXPECT_EQ(::read(tube[0], &octet, 1), 0);
     ::close(tube[0]);
+#endif
 }
 
 }  // namespace

@@ -23,11 +23,7 @@ namespace {
 
 // Le texte du système pour un échec d'ouverture (code errno).
 std::string texte_echec_ouverture(int code) {
-#if defined(_WIN32)
-    return std::generic_category().message(code);
-#else
-    return texte_erreur_systeme(code);
-#endif
+    return texte_erreur(std::error_code(code, std::generic_category()));
 }
 
 }  // namespace

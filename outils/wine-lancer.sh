@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Lance un programme Windows sous Wine, dans un préfixe Wine propre au dossier
+# de construction (jamais ~/.wine), sans le bavardage de Wine.
+#
+# SIRVANE_WINEPREFIX : le préfixe ; par défaut <dossier du programme>/wine,
+# le dossier du programme étant celui de la construction Windows.
+# Le dossier %APPDATA% de Wine vient de son registre, pas de l'environnement
+# Unix : SIRVANE_APPDATA (chemin Unix) le fixe depuis Wine (« set » de cmd).
+set -euo pipefail
+programme="$1"
+shift
+dossier="$(cd "$(dirname "$programme")" && pwd)"
+# Les programmes de tests sont dans des sous-dossiers (tests/) : le préfixe
+# reste celui du dossier de construction.
+while [ "$dossier" != / ] && [ ! -f "$dossier/CMakeCache.txt" ]; do
+  dossier="$(dirname "$dossier")"
+done
+export WINEPREFIX="${SIRVANE_WINEPREFIX:-$dossier/wine}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+if [ ! -d "$WINEPREFIX" ]; then
+  mkdir -p "$WINEPREFIX"
+  # Plusieurs tests démarrent en même temps : un seul crée le préfixe.
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot -i >/dev/null 2>&1 || true; fi
+  ) 9>"$WINEPREFIX.verrou"
+fi
+if [ -n "${SIRVANE_APPDATA:-}" ]; then
+  appdata="$(winepath -w "$SIRVANE_APPDATA" 2>/dev/null)"
+  exec wine cmd /c "set \"APPDATA=$appdata\" && \"$(winepath -w "$programme")\" $*"
+fi
+exec wine "$programme" "$@"
