@@ -27,7 +27,15 @@ if [ ! -d "$WINEPREFIX" ]; then
   ) 9>"$WINEPREFIX.verrou"
 fi
 if [ -n "${SIRVANE_APPDATA:-}" ]; then
-  appdata="$(winepath -w "$SIRVANE_APPDATA" 2>/dev/null)"
-  exec wine cmd /c "set \"APPDATA=$appdata\" && \"$(winepath -w "$programme")\" $*"
+  # Un petit fichier de commandes fixe APPDATA puis lance le programme : cmd
+  # y lit « set "NOM=valeur" » tel quel, blancs compris.
+  appdata="$(winepath -w "$SIRVANE_APPDATA" 2>/dev/null | tr -d '\r\n')"
+  lanceur="$(mktemp "$WINEPREFIX/drive_c/lancer-XXXXXX.bat")"
+  printf '@set "APPDATA=%s"\r\n@"%s" %%*\r\n' "$appdata" \
+    "$(winepath -w "$programme" 2>/dev/null | tr -d '\r\n')" > "$lanceur"
+  wine cmd /c "$(winepath -w "$lanceur" 2>/dev/null | tr -d '\r\n')" "$@"
+  code=$?
+  rm -f "$lanceur"
+  exit "$code"
 fi
 exec wine "$programme" "$@"
