@@ -73,8 +73,13 @@ recuperer_sources() {
 deballer() { # paquet version -> dossier déballé (patchs Debian appliqués)
   local dossier="$travail/src-$1"
   rm -rf "$dossier"
-  # dpkg-source vérifie chaque archive contre les empreintes du .dsc.
-  dpkg-source --no-copy -x "$depots/$(dsc_de "$1" "$2")" "$dossier" >&2
+  # dpkg-source vérifie chaque archive contre les empreintes du .dsc (la
+  # signature du .dsc, elle, est déjà couverte par son empreinte ci-dessus).
+  if ! dpkg-source --no-copy -x "$depots/$(dsc_de "$1" "$2")" "$dossier" >"$travail/$1.journal" 2>&1; then
+    cat "$travail/$1.journal" >&2
+    echo "Déballage de $1 impossible." >&2
+    return 1
+  fi
   echo "$dossier"
 }
 
@@ -107,16 +112,21 @@ construire_dependances() {
   rm -rf "$prefixe" "$travail"
   mkdir -p "$prefixe/include" "$prefixe/lib/pkgconfig" "$travail"
 
-  cmake_croise glfw "$(deballer glfw3 "$(version_de glfw3)")" \
+  local sources_paquet
+  sources_paquet="$(deballer glfw3 "$(version_de glfw3)")"
+  cmake_croise glfw "$sources_paquet" \
     -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF
   # FreeType sans zlib, bzip2, PNG, HarfBuzz ni Brotli : les polices
   # embarquées sont des TrueType simples.
-  cmake_croise freetype "$(deballer freetype "$(version_de freetype)")" \
+  sources_paquet="$(deballer freetype "$(version_de freetype)")"
+  cmake_croise freetype "$sources_paquet" \
     -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-  cmake_croise fmt "$(deballer fmtlib "$(version_de fmtlib)")" \
+  sources_paquet="$(deballer fmtlib "$(version_de fmtlib)")"
+  cmake_croise fmt "$sources_paquet" \
     -DFMT_DOC=OFF -DFMT_TEST=OFF
-  cmake_croise utf8proc "$(deballer utf8proc "$(version_de utf8proc)")" \
+  sources_paquet="$(deballer utf8proc "$(version_de utf8proc)")"
+  cmake_croise utf8proc "$sources_paquet" \
     -DUTF8PROC_ENABLE_TESTING=OFF
   # L'installation CMake d'utf8proc ne donne pas de .pc ; la bibliothèque
   # statique demande UTF8PROC_STATIC (sinon l'en-tête déclare dllimport).
@@ -131,7 +141,8 @@ Version: 2.8.0
 Libs: -L\${libdir} -lutf8proc
 Cflags: -I\${includedir} -DUTF8PROC_STATIC
 PC
-  cmake_croise googletest "$(deballer googletest "$(version_de googletest)")" \
+  sources_paquet="$(deballer googletest "$(version_de googletest)")"
+  cmake_croise googletest "$sources_paquet" \
     -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 
   # libmodbus : pas de « configure » dans les sources, autotools d'abord.
@@ -142,7 +153,7 @@ PC
     autoreconf -fi >/dev/null 2>&1
     ./configure --host="$cible" --prefix="$prefixe" --enable-static --disable-shared \
       --without-documentation --disable-tests \
-      CC="$cible-gcc-posix" >/dev/null
+      CC="$cible-gcc-posix" >/dev/null 2>&1
     make -C src -j "$taches" >/dev/null
     make -C src install >/dev/null
     make install-pkgconfigDATA >/dev/null

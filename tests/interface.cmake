@@ -48,4 +48,12 @@ if(CMAKE_CROSSCOMPILING AND WIN32 AND TARGET sirvane-modbus AND TARGET automate-
       ${CMAKE_BINARY_DIR} ${sirvane_fermer_hote} ${CMAKE_BINARY_DIR}/fumee)
   set_tests_properties(fumee.demonstration_sous_wine PROPERTIES
     TIMEOUT 240 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+  # L'installateur, quand outils/construire-windows.sh l'a fait : installation,
+  # démarrage et désinstallation silencieux dans un préfixe Wine neuf.
+  add_test(NAME fumee.installateur_sous_wine
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fumee/essai_installateur_wine.sh
+      ${CMAKE_BINARY_DIR}/sirvane-modbus-${PROJECT_VERSION}-setup.exe ${sirvane_fermer_hote}
+      ${CMAKE_BINARY_DIR}/installation)
+  set_tests_properties(fumee.installateur_sous_wine PROPERTIES
+    TIMEOUT 240 SKIP_RETURN_CODE 77)
 endif()

@@ -5,7 +5,8 @@
 ; La désinstallation retire le programme, ses raccourcis et son inscription,
 ; jamais le dossier de l'utilisateur (%APPDATA%\Sirvane Modbus M221) ni les
 ; projets.
-Unicode true
+; Installateur 64 bits, comme le programme (et Wine 64 bits seul suffit).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"

@@ -19,6 +19,9 @@ command -v wine >/dev/null 2>&1 || { echo "wine absent (essai sauté)"; exit 77;
 mkdir -p "$sortie"
 rm -f "$sortie/demo_wine.png" "$sortie/programme.err"
 
+# Le serveur de Wine d'un essai précédent, démarré sans écran, ne saurait
+# pas ouvrir de fenêtre : on attend qu'il ait fini.
+WINEPREFIX="${SIRVANE_WINEPREFIX:-$construction/wine}" wineserver -w 2>/dev/null || true
 demarrer_xvfb
 (exec bash "$racine/outils/lancer-demo.sh" "$construction" 2>"$sortie/programme.err") &
 programme_pid=$!
