@@ -18,9 +18,10 @@ done
 export WINEPREFIX="${SIRVANE_WINEPREFIX:-$dossier/wine}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-if [ ! -d "$WINEPREFIX" ]; then
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
-  # Plusieurs tests démarrent en même temps : un seul crée le préfixe.
+  # Plusieurs tests démarrent en même temps : un seul crée le préfixe, les
+  # autres l'attendent.
   (
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot -i >/dev/null 2>&1 || true; fi
