@@ -18,13 +18,18 @@ done
 export WINEPREFIX="${SIRVANE_WINEPREFIX:-$dossier/wine}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ ! -f "$WINEPREFIX/.sirvane-pret" ]; then
   mkdir -p "$WINEPREFIX"
   # Plusieurs tests démarrent en même temps : un seul crée le préfixe, les
-  # autres l'attendent.
+  # autres attendent qu'il soit fini et que son serveur Wine se soit arrêté
+  # (un programme lancé pendant cet arrêt perdrait sa liaison au serveur).
   (
     flock 9
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot -i >/dev/null 2>&1 || true; fi
+    if [ ! -f "$WINEPREFIX/.sirvane-pret" ]; then
+      wineboot -i >/dev/null 2>&1 || true
+      wineserver -w 2>/dev/null || true
+      touch "$WINEPREFIX/.sirvane-pret"
+    fi
   ) 9>"$WINEPREFIX.verrou"
 fi
 if [ -n "${SIRVANE_APPDATA:-}" ]; then
