@@ -93,7 +93,25 @@ target_link_libraries(imgui_backends PUBLIC imgui ${SIRVANE_GLFW} OpenGL::GL ${C
 
 # --- Fichiers embarqués dans le programme ------------------------------------
 # Un petit outil de la construction transforme un fichier en tableau d'octets C++.
-add_executable(sirvane_embarquer ${PROJECT_SOURCE_DIR}/outils/embarquer-fichier.cpp)
+# En compilation croisée, l'outil est construit pour la machine qui construit
+# (il tourne pendant la construction), avec son compilateur à elle.
+if(CMAKE_CROSSCOMPILING)
+  find_program(SIRVANE_CXX_HOTE NAMES c++ g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+  set(sirvane_embarquer_outil ${CMAKE_BINARY_DIR}/outils-hote/sirvane_embarquer)
+  add_custom_command(
+    OUTPUT ${sirvane_embarquer_outil}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/outils-hote
+    COMMAND ${SIRVANE_CXX_HOTE} -std=c++20 -O2 ${PROJECT_SOURCE_DIR}/outils/embarquer-fichier.cpp
+            -o ${sirvane_embarquer_outil}
+    DEPENDS ${PROJECT_SOURCE_DIR}/outils/embarquer-fichier.cpp
+    COMMENT "Outil d'embarquement pour la machine de construction"
+    VERBATIM)
+  add_custom_target(sirvane_embarquer DEPENDS ${sirvane_embarquer_outil})
+  set(sirvane_embarquer_outil_fichier ${sirvane_embarquer_outil})
+else()
+  add_executable(sirvane_embarquer ${PROJECT_SOURCE_DIR}/outils/embarquer-fichier.cpp)
+  set(sirvane_embarquer_outil $<TARGET_FILE:sirvane_embarquer>)
+endif()
 if(MSVC)
   set(sirvane_forme_embarquee --tableau)
 else()
@@ -113,8 +131,8 @@ function(sirvane_embarquer_fichiers cible)
     set(sortie ${dossier}/${symbole}.cpp)
     add_custom_command(
       OUTPUT ${sortie}
-      COMMAND sirvane_embarquer ${chemin} ${sortie} ${symbole} ${sirvane_forme_embarquee}
-      DEPENDS sirvane_embarquer ${chemin}
+      COMMAND ${sirvane_embarquer_outil} ${chemin} ${sortie} ${symbole} ${sirvane_forme_embarquee}
+      DEPENDS sirvane_embarquer ${sirvane_embarquer_outil_fichier} ${chemin}
       COMMENT "Embarque ${chemin}"
       VERBATIM)
     list(APPEND sorties ${sortie})
@@ -203,4 +221,29 @@ target_compile_options(sirvane-modbus PRIVATE ${SIRVANE_AVERTISSEMENTS})
 target_link_libraries(sirvane-modbus PRIVATE sirvane_interface sirvane_fenetre)
 if(WIN32)
   set_target_properties(sirvane-modbus PROPERTIES WIN32_EXECUTABLE ON)
+  # L'icône du programme est aussi celle du .exe (ressource Windows) : un .ico
+  # fait à partir de assets/icone.png par un petit outil de la construction.
+  if(CMAKE_CROSSCOMPILING)
+    set(sirvane_outil_ico ${CMAKE_BINARY_DIR}/outils-hote/faire_ico)
+    add_custom_command(
+      OUTPUT ${sirvane_outil_ico}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/outils-hote
+      COMMAND ${SIRVANE_CXX_HOTE} -std=c++20 -O2 ${PROJECT_SOURCE_DIR}/outils/faire-ico.cpp -o ${sirvane_outil_ico}
+      DEPENDS ${PROJECT_SOURCE_DIR}/outils/faire-ico.cpp
+      VERBATIM)
+  else()
+    add_executable(sirvane_faire_ico ${PROJECT_SOURCE_DIR}/outils/faire-ico.cpp)
+    set(sirvane_outil_ico $<TARGET_FILE:sirvane_faire_ico>)
+  endif()
+  set(sirvane_ico ${CMAKE_BINARY_DIR}/sirvane-modbus.ico)
+  add_custom_command(
+    OUTPUT ${sirvane_ico}
+    COMMAND ${sirvane_outil_ico} ${PROJECT_SOURCE_DIR}/assets/icone.png ${sirvane_ico}
+    DEPENDS ${sirvane_outil_ico} ${PROJECT_SOURCE_DIR}/assets/icone.png
+    COMMENT "Icône Windows"
+    VERBATIM)
+  set(sirvane_rc ${CMAKE_BINARY_DIR}/sirvane-modbus.rc)
+  file(WRITE ${sirvane_rc} "1 ICON \"${sirvane_ico}\"\n")
+  set_source_files_properties(${sirvane_rc} PROPERTIES OBJECT_DEPENDS ${sirvane_ico})
+  target_sources(sirvane-modbus PRIVATE ${sirvane_rc})
 endif()

@@ -21,6 +21,12 @@ PAQUETS=(
   fonts-dejavu-core fonts-symbola fonts-noto-core
   # essai du vrai programme sous un serveur X virtuel, et capture d'écran
   xvfb xauth xdotool x11-utils x11-apps imagemagick
+  # programme Windows : compilation croisée MinGW-w64 (fils posix pour
+  # std::thread), bibliothèques construites depuis leurs paquets source
+  # (autotools pour libmodbus), tests et démonstration sous Wine,
+  # installateur NSIS et archive portable
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+  binutils-mingw-w64-x86-64 autoconf automake libtool wine wine64 nsis zip
 )
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -9,10 +9,19 @@
 set -euo pipefail
 
 construction="$(cd "$1" && pwd)"
-programme="$construction/sirvane-modbus"
-automate="$construction/tests/automate-simule"
+outils="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# Une construction Windows (build-windows) se lance sous Wine.
+if [ -f "$construction/sirvane-modbus.exe" ]; then
+  windows=oui
+  programme="$construction/sirvane-modbus.exe"
+  automate="$construction/tests/automate-simule.exe"
+else
+  windows=""
+  programme="$construction/sirvane-modbus"
+  automate="$construction/tests/automate-simule"
+fi
 for f in "$programme" "$automate"; do
-  [ -x "$f" ] || { echo "Programme introuvable : $f (construisez d'abord)" >&2; exit 1; }
+  [ -f "$f" ] || { echo "Programme introuvable : $f (construisez d'abord)" >&2; exit 1; }
 done
 
 demo="$construction/demo"
@@ -21,7 +30,11 @@ mkdir -p "$appdata/Sirvane Modbus M221"
 
 # L'automate simulé lit son entrée standard : quand ce script se termine, le
 # tube se ferme et l'automate s'arrête de lui-même.
-coproc AUTOMATE { exec "$automate" --port 0; }
+if [ -n "$windows" ]; then
+  coproc AUTOMATE { exec bash "$outils/wine-lancer.sh" "$automate" --port 0; }
+else
+  coproc AUTOMATE { exec "$automate" --port 0; }
+fi
 arreter_automate() {
   if [ -n "${AUTOMATE_PID:-}" ]; then
     kill "$AUTOMATE_PID" 2>/dev/null || true
@@ -31,10 +44,12 @@ arreter_automate() {
 trap arreter_automate EXIT
 
 port=""
-if ! read -r -t 10 port <&"${AUTOMATE[0]}" || ! [[ "$port" =~ ^[0-9]+$ ]]; then
+# Sous Wine, le premier lancement prépare le préfixe : plus long.
+if ! read -r -t 60 port <&"${AUTOMATE[0]}" || ! [[ "${port%$'\r'}" =~ ^[0-9]+$ ]]; then
   echo "L'automate simulé n'a pas démarré." >&2
   exit 1
 fi
+port="${port%$'\r'}"
 echo "Automate simulé sur 127.0.0.1:$port"
 
 projet="$demo/demonstration.qzt"
@@ -76,12 +91,17 @@ cat > "$projet" <<JSON
   }
 ]
 JSON
-printf '%s' "$projet" > "$appdata/Sirvane Modbus M221/dernier_projet.txt"
-
 # Le programme ne prend aucun argument : il rouvre le dernier projet du
-# dossier utilisateur désigné par APPDATA.
+# dossier utilisateur désigné par APPDATA (sous Wine, fixé depuis Wine).
 set +e
-APPDATA="$appdata" "$programme"
+if [ -n "$windows" ]; then
+  WINEDEBUG=-all WINEPREFIX="${SIRVANE_WINEPREFIX:-$construction/wine}" winepath -w "$projet" 2>/dev/null | tr -d '\r\n' \
+    > "$appdata/Sirvane Modbus M221/dernier_projet.txt"
+  SIRVANE_APPDATA="$appdata" bash "$outils/wine-lancer.sh" "$programme"
+else
+  printf '%s' "$projet" > "$appdata/Sirvane Modbus M221/dernier_projet.txt"
+  APPDATA="$appdata" "$programme"
+fi
 code=$?
 set -e
 exit "$code"

@@ -26,67 +26,9 @@ if empreinte_correcte "$cache/$ARCHIVE"; then
   exit 0
 fi
 
-# L'adresse du dépôt Debian est recopiée de la configuration de la machine :
-# aucune adresse n'est écrite dans le dépôt du projet.
-trouver_uris() {
-  local f
-  # Format deb822 (*.sources) : premier paragraphe « deb » qui n'est pas le
-  # dépôt de sécurité.
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk '
-      BEGIN { RS = ""; FS = "\n" }
-      {
-        types = ""; uris = ""; suites = ""
-        for (i = 1; i <= NF; i++) {
-          if ($i ~ /^[Tt]ypes:/)  { types = $i;  sub(/^[^:]*:[ \t]*/, "", types) }
-          if ($i ~ /^URIs:/)      { uris = $i;   sub(/^[^:]*:[ \t]*/, "", uris) }
-          if ($i ~ /^[Ss]uites:/) { suites = $i; sub(/^[^:]*:[ \t]*/, "", suites) }
-        }
-        if (types ~ /(^|[ \t])deb([ \t]|$)/ && uris != "" && suites !~ /security/ && uris !~ /security/) {
-          print uris; exit
-        }
-      }' "$f"
-  done
-  # Format d'une ligne (sources.list).
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    awk '$1 == "deb" && $0 !~ /security/ {
-           for (i = 2; i <= NF; i++) if ($i !~ /^\[/ && $i !~ /\]$/) { print $i; exit }
-         }' "$f"
-  done
-}
-
-uris="$(trouver_uris | head -n 1)"
-if [ -z "$uris" ]; then
-  echo "Aucun dépôt Debian trouvé dans /etc/apt : impossible de récupérer ImGui." >&2
-  exit 1
-fi
-
-cle="/usr/share/keyrings/debian-archive-keyring.gpg"
-mkdir -p "$cache/parts" "$cache/lists/partial" "$cache/apt/archives/partial"
-{
-  echo "Types: deb-src"
-  echo "URIs: $uris"
-  echo "Suites: trixie"
-  echo "Components: main"
-  if [ -f "$cle" ]; then echo "Signed-By: $cle"; fi
-} > "$cache/parts/imgui-trixie.sources"
-
-options=(
-  -o "Dir::Etc::SourceList=/dev/null"
-  -o "Dir::Etc::SourceParts=$cache/parts"
-  -o "Dir::State::Lists=$cache/lists"
-  -o "Dir::Cache=$cache/apt"
-)
-# En root, apt voudrait télécharger sous l'utilisateur _apt, qui ne peut pas
-# écrire dans un cache de l'utilisateur : on le dit d'emblée.
-if [ "$(id -u)" -eq 0 ]; then
-  options+=(-o "APT::Sandbox::User=root")
-fi
-
-apt-get "${options[@]}" -qq update >&2
-(cd "$cache" && apt-get "${options[@]}" -qq source --download-only "imgui=$VERSION_PAQUET" >&2)
+# shellcheck source=outils/sources-debian.sh
+source "$(dirname "${BASH_SOURCE[0]}")/sources-debian.sh"
+recuperer_source_debian "$cache" trixie "imgui=$VERSION_PAQUET"
 
 if ! empreinte_correcte "$cache/$ARCHIVE"; then
   echo "L'archive $cache/$ARCHIVE est absente ou n'a pas l'empreinte SHA-256 attendue." >&2

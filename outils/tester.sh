@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installe ce qu'il faut, construit tout (avec AddressSanitizer et UBSan)
-# et lance tous les tests.
+# et lance tous les tests ; puis la voie Windows : construction croisée et
+# tests sous Wine (démonstration et installateur compris).
 set -euo pipefail
 racine="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$racine/outils/installer-dependances.sh"
@@ -18,3 +19,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$racine/outils/lsan.supp:${LSAN_OPTIONS:-}"
 cd "$construction"
 ctest --output-on-failure -j "$(nproc)" --timeout 300
+
+# --- Voie Windows ------------------------------------------------------------
+debut_windows=$(date +%s)
+SIRVANE_TACHES="$(nproc)" bash "$racine/outils/construire-windows.sh"
+cd "$racine/build-windows"
+ctest --output-on-failure -j "$(nproc)" --timeout 300
+echo "Voie Windows : $(( $(date +%s) - debut_windows )) s"

@@ -29,3 +29,31 @@ if(TARGET sirvane-modbus AND X11_FOUND)
       TIMEOUT 180 SKIP_RETURN_CODE 77)
   endif()
 endif()
+
+# Sous Wine (construction Windows) : la démonstration jusqu'à la liaison en
+# ligne. L'outil qui ferme la fenêtre est un programme X11 de la machine qui
+# construit.
+if(CMAKE_CROSSCOMPILING AND WIN32 AND TARGET sirvane-modbus AND TARGET automate-simule AND SIRVANE_CXX_HOTE)
+  set(sirvane_fermer_hote ${CMAKE_BINARY_DIR}/outils-hote/fermer-fenetre)
+  add_custom_command(
+    OUTPUT ${sirvane_fermer_hote}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/outils-hote
+    COMMAND ${SIRVANE_CXX_HOTE} -std=c++20 -O2 ${CMAKE_CURRENT_SOURCE_DIR}/fumee/fermer_fenetre.cpp -lX11
+            -o ${sirvane_fermer_hote}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fumee/fermer_fenetre.cpp
+    VERBATIM)
+  add_custom_target(fermer_fenetre_hote ALL DEPENDS ${sirvane_fermer_hote})
+  add_test(NAME fumee.demonstration_sous_wine
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fumee/essai_demo_wine.sh
+      ${CMAKE_BINARY_DIR} ${sirvane_fermer_hote} ${CMAKE_BINARY_DIR}/fumee)
+  set_tests_properties(fumee.demonstration_sous_wine PROPERTIES
+    TIMEOUT 240 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+  # L'installateur, quand outils/construire-windows.sh l'a fait : installation,
+  # démarrage et désinstallation silencieux dans un préfixe Wine neuf.
+  add_test(NAME fumee.installateur_sous_wine
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fumee/essai_installateur_wine.sh
+      ${CMAKE_BINARY_DIR}/sirvane-modbus-${PROJECT_VERSION}-setup.exe ${sirvane_fermer_hote}
+      ${CMAKE_BINARY_DIR}/installation)
+  set_tests_properties(fumee.installateur_sous_wine PROPERTIES
+    TIMEOUT 240 SKIP_RETURN_CODE 77)
+endif()

@@ -11,6 +11,13 @@
 
 #include "modbus/runtime.hpp"
 
+// GCC 12 croit voir, à la fin des coroutines, un new et un delete mal appariés
+// dans l'allocateur de cadres d'Asio (qui recycle les cadres) : fausse alerte,
+// tue pour les coroutines de ce fichier seulement, comme dans les autres.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace sirvane {
 
 namespace {

@@ -1,7 +1,12 @@
 #include "modbus/runtime.hpp"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <netdb.h>
 #include <sys/socket.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -31,7 +36,9 @@ void resoudre_bloquant(EtatResolution& etat, const std::string& hote, std::uint1
     indications.ai_socktype = SOCK_STREAM;
     addrinfo* liste = nullptr;
     const std::string service = std::to_string(port);
-    if (::getaddrinfo(hote.c_str(), service.c_str(), &indications, &liste) != 0) {
+    // Un nom vide n'est pas une adresse : Windows y répondrait par les
+    // adresses locales, Linux par un échec.
+    if (hote.empty() || ::getaddrinfo(hote.c_str(), service.c_str(), &indications, &liste) != 0) {
         etat.resultat.echec = true;
     } else {
         for (addrinfo* a = liste; a != nullptr; a = a->ai_next) {

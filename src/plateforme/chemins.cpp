@@ -114,18 +114,7 @@ Resultat<Rien> creer_dossiers(const std::filesystem::path& dossier) {
     std::error_code ec;
     std::filesystem::create_directories(dossier, ec);
     if (ec) {
-        // Les codes de std::filesystem sont ceux du système (errno sous
-        // Linux, GetLastError sous Windows) : leur texte vient du même
-        // endroit que celui des écritures.
-#ifdef _WIN32
-        const bool code_systeme = ec.category() == std::system_category();
-#else
-        const bool code_systeme = ec.category() == std::system_category() || ec.category() == std::generic_category();
-#endif
-        if (code_systeme) {
-            return erreur(texte_erreur_systeme(ec.value()));
-        }
-        return erreur(ec.message());
+        return erreur(texte_erreur(ec));
     }
     return Rien{};
 }

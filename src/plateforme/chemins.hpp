@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <string_view>
 
 #include "modele/resultat.hpp"
@@ -82,6 +83,19 @@ std::string_view sans_blancs_autour(std::string_view texte);
 // GetLastError sous Windows) : en français quand le système le sait,
 // sinon tel qu'il vient.
 std::string texte_erreur_systeme(int code);
+
+// Texte d'erreur d'un code de std::filesystem (ou de la bibliothèque) : celui
+// du système, comme texte_erreur_systeme. Sous Windows, la bibliothèque rend
+// certains échecs en codes errno : ils passent par l'erreur Windows qui leur
+// correspond, pour le texte du système plutôt que celui, anglais, de la
+// bibliothèque C.
+std::string texte_erreur(const std::error_code& code);
+
+// Crée (ou vide) un fichier que seul l'utilisateur courant peut lire et
+// écrire : droits 0600 sous Linux, sous Windows une liste d'accès réduite à
+// l'utilisateur courant, posée dès la création. L'erreur est le texte du
+// système.
+Resultat<Rien> creer_fichier_prive(const std::filesystem::path& chemin);
 
 // Écrit `contenu` comme contenu entier du fichier, octet pour octet, en le
 // créant ou en le remplaçant. L'erreur est le texte du système.

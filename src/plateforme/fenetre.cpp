@@ -18,6 +18,12 @@
 #endif
 #include <GL/gl.h>
 
+// Le <GL/gl.h> de Windows s'arrête à OpenGL 1.1 ; la valeur est celle
+// d'OpenGL 1.2, que tout pilote OpenGL 3 connaît.
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
+
 namespace sirvane {
 
 namespace {

@@ -295,7 +295,9 @@ TEST(Coquille, EnregistrementSurNeLaissePasDeFichierTronque) {
     const fs::path projet = c.dossier / "usine.qzt";
     const std::string ancien = ecrire_projet(projet_essai());
     ecrire_fichier(projet, ancien);
+#ifndef _WIN32
     ASSERT_EQ(::chmod(projet.c_str(), 0640), 0);
+#endif
     app.ouvrir_ou_creer_projet(projet);
 
     // Le fichier temporaire ne peut pas être créé : un dossier a pris son nom.
@@ -318,9 +320,11 @@ TEST(Coquille, EnregistrementSurNeLaissePasDeFichierTronque) {
     app.attendre_enregistrement();
     EXPECT_EQ(lire_fichier(projet), *texte);
     EXPECT_FALSE(fs::exists(chemin_temporaire(projet)));
+#ifndef _WIN32  // les droits POSIX n'existent que sous Linux
     struct stat infos {};
     ASSERT_EQ(::stat(projet.c_str(), &infos), 0);
     EXPECT_EQ(infos.st_mode & 0777, 0640u);
+#endif
 }
 
 TEST(Coquille, EnregistrerSuitUnLienSymbolique) {
@@ -329,7 +333,12 @@ TEST(Coquille, EnregistrerSuitUnLienSymbolique) {
     const fs::path vrai = c.dossier / "vrai.qzt";
     const fs::path lien = c.dossier / "lien.qzt";
     ecrire_fichier(vrai, ecrire_projet(projet_essai()));
-    fs::create_symlink(vrai, lien);
+    std::error_code ec;
+    fs::create_symlink(vrai, lien, ec);
+#ifdef _WIN32
+    if (ec) GTEST_SKIP() << "Windows ne crée de lien symbolique qu'avec un droit particulier : " << ec.message();
+#endif
+    ASSERT_FALSE(ec) << ec.message();
     app.ouvrir_ou_creer_projet(lien);
     c.objets.projet_partage->avec([](Projet& p) { p.pop_back(); });
     const auto texte = app.enregistrer_projet();
@@ -339,6 +348,7 @@ TEST(Coquille, EnregistrerSuitUnLienSymbolique) {
     EXPECT_EQ(lire_fichier(vrai), *texte);
 }
 
+#ifndef _WIN32
 // Le processus a-t-il la capacité CAP_SETUID (bit 7 de CapEff) ?
 bool peut_changer_d_utilisateur() {
     std::ifstream statut("/proc/self/status");
@@ -351,6 +361,7 @@ bool peut_changer_d_utilisateur() {
     }
     return false;
 }
+#endif
 
 // Un fichier que l'utilisateur n'a pas le droit d'écrire reste tel quel,
 // même dans un dossier où il pourrait créer le temporaire et le renommer.
@@ -359,8 +370,13 @@ TEST(Coquille, UnFichierSansDroitDEcritureResteTelQuel) {
     essais::DossierCoquille dossier;
     const fs::path projet = dossier / "lecture_seule.qzt";
     ecrire_fichier(projet, "ANCIEN");
+#ifdef _WIN32
+    // Sous Windows : l'attribut « lecture seule ».
+    fs::permissions(projet, fs::perms::owner_read, fs::perm_options::replace);
+#else
     ASSERT_EQ(::chmod(projet.c_str(), 0444), 0);
     ASSERT_EQ(::chmod(dossier.chemin().c_str(), 0777), 0);
+#endif
 
     auto essai = [&]() -> int {
         const auto r = remplacer_fichier_entier(projet, "NOUVEAU");
@@ -369,6 +385,10 @@ TEST(Coquille, UnFichierSansDroitDEcritureResteTelQuel) {
         if (fs::exists(chemin_temporaire(projet))) return 4;
         return 0;
     };
+#ifdef _WIN32
+    EXPECT_EQ(essai(), 0);
+    fs::permissions(projet, fs::perms::owner_all, fs::perm_options::replace);  // pour l'effacer
+#else
     if (::geteuid() != 0) {
         EXPECT_EQ(essai(), 0);
         return;
@@ -381,6 +401,7 @@ TEST(Coquille, UnFichierSansDroitDEcritureResteTelQuel) {
             std::_Exit(essai());
         },
         testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(Coquille, DossierDesImagesDuProjet) {

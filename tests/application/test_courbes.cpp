@@ -44,7 +44,11 @@ DateLocale date_locale(int an, unsigned mois, unsigned jour, int h, int m, int s
 std::string heure_locale(double t, bool avec_ms) {
     const std::time_t s = static_cast<std::time_t>(std::floor(t));
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &s);
+#else
     localtime_r(&s, &tm);
+#endif
     char tampon[32];
     std::strftime(tampon, sizeof tampon, "%H:%M:%S", &tm);
     std::string texte = tampon;

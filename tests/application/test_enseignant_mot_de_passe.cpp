@@ -3,7 +3,12 @@
 // vérification, fichier abîmé et remplacement sûr.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <aclapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cctype>
@@ -53,6 +58,49 @@ TEST(EmpreinteMotDePasse, Sha256DuPrefixeEtDuMotEnHexadecimalMinuscule) {
     EXPECT_EQ(empreinte_mot_de_passe("été"), "5bf5c12223e8a1c1623f3a55f298312c1ca44afcf01180119a28460cc9553707");
 }
 
+#ifdef _WIN32
+// La liste d'accès du fichier ne donne rien qu'à l'utilisateur courant (et au
+// compte du système lui-même, que Wine montre toujours) : ni « Tout le
+// monde », ni les utilisateurs du poste.
+void verifier_reserve_a_l_utilisateur(const fs::path& fichier) {
+    PACL liste = nullptr;
+    PSECURITY_DESCRIPTOR descripteur = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(fichier.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    &liste, nullptr, &descripteur),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(liste, nullptr) << "aucune liste d'accès : tout le monde peut lire";
+
+    HANDLE jeton = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &jeton));
+    DWORD taille = 0;
+    GetTokenInformation(jeton, TokenUser, nullptr, 0, &taille);
+    std::string tampon(taille, '\0');
+    ASSERT_TRUE(GetTokenInformation(jeton, TokenUser, tampon.data(), taille, &taille));
+    CloseHandle(jeton);
+    const PSID utilisateur = reinterpret_cast<TOKEN_USER*>(tampon.data())->User.Sid;
+    SID_IDENTIFIER_AUTHORITY autorite_nt = SECURITY_NT_AUTHORITY;
+    PSID systeme = nullptr;
+    ASSERT_TRUE(AllocateAndInitializeSid(&autorite_nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &systeme));
+
+    bool pour_l_utilisateur = false;
+    for (DWORD i = 0; i < liste->AceCount; ++i) {
+        void* entree = nullptr;
+        ASSERT_TRUE(GetAce(liste, i, &entree));
+        const auto* autorisation = static_cast<ACCESS_ALLOWED_ACE*>(entree);
+        if (autorisation->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+        PSID sid = const_cast<DWORD*>(&autorisation->SidStart);
+        if (EqualSid(sid, utilisateur)) {
+            pour_l_utilisateur = true;
+        } else {
+            EXPECT_TRUE(EqualSid(sid, systeme)) << "entrée " << i << " pour un autre compte";
+        }
+    }
+    EXPECT_TRUE(pour_l_utilisateur);
+    FreeSid(systeme);
+    LocalFree(descripteur);
+}
+#endif
+
 TEST_F(BancMotDePasse, PremierChoixEcritLEmpreinteSeuleDansLeDossierCree) {
     EXPECT_FALSE(mot_de_passe_defini(env));
     ASSERT_TRUE(definir_mot_de_passe("abcd", env).ok());
@@ -67,7 +115,11 @@ TEST_F(BancMotDePasse, PremierChoixEcritLEmpreinteSeuleDansLeDossierCree) {
     }
     EXPECT_EQ(fichiers, 1u);  // aucun fichier de travail laissé à côté
     // Réservé à l'utilisateur.
+#ifdef _WIN32
+    verifier_reserve_a_l_utilisateur(fichier);
+#else
     EXPECT_EQ(fs::status(fichier).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+#endif
     EXPECT_TRUE(verifier_mot_de_passe("abcd", env));
 }
 
@@ -158,7 +210,7 @@ TEST_F(BancMotDePasse, EchecsDEcritureAvecLeTexteDuSystemeSansFichierLaisse) {
     ecrire(dossier.chemin() / "appdata", "pas un dossier");
     auto r = definir_mot_de_passe("abcd", env);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.erreur(), texte_erreur_systeme(ENOTDIR));
+    EXPECT_EQ(r.erreur(), texte_erreur(std::make_error_code(std::errc::not_a_directory)));
 
     // Un dossier non vide à la place du fichier : l'écriture échoue, il ne
     // reste rien à côté, et un mot de passe défini reste le seul valable.

@@ -206,22 +206,39 @@ TEST(ImageFond, CheminNettoyeEtClesDuDisqueEtDeLImageIntegree) {
         const char* stocke;
         const char* nettoye;
         const char* nom_integre;
+        const char* disque;  // la clé du fichier : un seul séparateur, celui du système
     };
+#ifdef _WIN32
+#define DISQUE(linux, windows) windows
+#else
+#define DISQUE(linux, windows) linux
+#endif
     const Cas cas[] = {
-        {"images/m221.png", "images/m221.png", "m221.png"},
-        {"images\\m221.png", "images\\m221.png", "m221.png"},
-        {"file:///images/m221.png", "images/m221.png", "m221.png"},
-        {"file://file://m221.png", "m221.png", "m221.png"},
-        {"///images/images/m221.png", "images/images/m221.png", "images/m221.png"},
-        {"Images/m221.png", "Images/m221.png", "Images/m221.png"},
+        {"images/m221.png", "images/m221.png", "m221.png",
+         DISQUE("/projets/banc/images/m221.png", "\\projets\\banc\\images\\m221.png")},
+        // Sous Linux, la barre oblique inverse fait partie du nom.
+        {"images\\m221.png", "images\\m221.png", "m221.png",
+         DISQUE("/projets/banc/images\\m221.png", "\\projets\\banc\\images\\m221.png")},
+        {"file:///images/m221.png", "images/m221.png", "m221.png",
+         DISQUE("/projets/banc/images/m221.png", "\\projets\\banc\\images\\m221.png")},
+        {"file://file://m221.png", "m221.png", "m221.png", DISQUE("/projets/banc/m221.png", "\\projets\\banc\\m221.png")},
+        {"///images/images/m221.png", "images/images/m221.png", "images/m221.png",
+         DISQUE("/projets/banc/images/images/m221.png", "\\projets\\banc\\images\\images\\m221.png")},
+        {"Images/m221.png", "Images/m221.png", "Images/m221.png",
+         DISQUE("/projets/banc/Images/m221.png", "\\projets\\banc\\Images\\m221.png")},
     };
+#undef DISQUE
     for (const Cas& c : cas) {
         EXPECT_EQ(nettoyer_chemin_image(c.stocke), c.nettoye) << c.stocke;
         const ClesImageFond cles = cles_image_fond(c.stocke, fs::path("/projets/banc"));
         EXPECT_EQ(cles.nom_integre, c.nom_integre) << c.stocke;
         EXPECT_EQ(cles.cle_integree, std::string("embedded:") + c.nom_integre) << c.stocke;
-        EXPECT_EQ(cles.cle_disque, std::string("disk:/projets/banc/") + c.nettoye) << c.stocke;
+        EXPECT_EQ(cles.cle_disque, std::string("disk:") + c.disque) << c.stocke;
     }
+    // Deux écritures de la même image : une seule clé.
+    const fs::path banc("/projets/banc");
+    for (const char* autre : {"images/./m221.png", "images//m221.png", "sons/../images/m221.png"})
+        EXPECT_EQ(cles_image_fond(autre, banc).cle_disque, cles_image_fond("images/m221.png", banc).cle_disque) << autre;
     EXPECT_FALSE(cles_image_fond("m221.png", std::nullopt).cle_disque.has_value());
 }
 
@@ -269,7 +286,7 @@ TEST(ImageFond, UnFichierACoteDuProjetLEmporteSurLImageIntegree) {
         ASSERT_NE(t, nullptr);
         EXPECT_FLOAT_EQ(t->largeur, banc);
     });
-    const std::string cle = "disk:" + (dossier.chemin() / "images/m221.png").string();
+    const std::string cle = "disk:" + (dossier.chemin() / "images" / "m221.png").string();
     EXPECT_TRUE(cache.contains(cle));
     EXPECT_EQ(cache.size(), 1u);
 

@@ -2,10 +2,6 @@
 // lues, textes d'échec, écritures, enregistrements de l'inspecteur, pannes.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -17,6 +13,7 @@
 #include "modbus/connexion.hpp"
 #include "modbus/runtime.hpp"
 #include "pair/attente.hpp"
+#include "pair/prises.hpp"
 #include "pair/serveur_modbus.hpp"
 
 using namespace sirvane;
@@ -148,19 +145,20 @@ TEST_F(Connexion, EchecsDeConnexionConsignes) {
 TEST_F(Connexion, ConnexionSansReponseAbandonneeApresSonDelai) {
     // Une file d'attente d'écoute pleine : le système ne répond plus aux
     // demandes de connexion, qui restent pendantes.
-    int ecoute = ::socket(AF_INET, SOCK_STREAM, 0);
+    pair::initialiser_prises();
+    int ecoute = static_cast<int>(::socket(AF_INET, SOCK_STREAM, 0));
     ASSERT_GE(ecoute, 0);
     sockaddr_in adresse{};
     adresse.sin_family = AF_INET;
     adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::bind(ecoute, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse), 0);
     ASSERT_EQ(::listen(ecoute, 0), 0);
-    socklen_t taille = sizeof adresse;
+    socklen_t taille = static_cast<socklen_t>(sizeof adresse);
     ::getsockname(ecoute, reinterpret_cast<sockaddr*>(&adresse), &taille);
     const std::uint16_t port = ntohs(adresse.sin_port);
     std::vector<int> remplissage;
     for (int i = 0; i < 4; ++i) {
-        int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        int s = pair::prise_tcp_non_bloquante();
         ::connect(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
         remplissage.push_back(s);
     }
@@ -169,8 +167,8 @@ TEST_F(Connexion, ConnexionSansReponseAbandonneeApresSonDelai) {
     const auto depart = std::chrono::steady_clock::now();
     auto r = connecter({"127.0.0.1", port, 1});
     const auto duree = std::chrono::steady_clock::now() - depart;
-    for (int s : remplissage) ::close(s);
-    ::close(ecoute);
+    for (int s : remplissage) pair::fermer_prise(s);
+    pair::fermer_prise(ecoute);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.erreur(), "pas de réponse de 127.0.0.1:" + std::to_string(port));
     EXPECT_LT(duree, 3s);

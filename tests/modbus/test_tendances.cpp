@@ -2,6 +2,8 @@
 // composant, fenêtre de 900 s, texte CSV et heures locales.
 #include <gtest/gtest.h>
 
+#include "environnement_essai.hpp"
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -25,14 +27,14 @@ protected:
         if (const char* tz = std::getenv("TZ")) {
             ancien_ = tz;
         }
-        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+        essais::definir_variable("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
         tzset();
     }
     void TearDown() override {
         if (ancien_) {
-            setenv("TZ", ancien_->c_str(), 1);
+            essais::definir_variable("TZ", *ancien_);
         } else {
-            unsetenv("TZ");
+            essais::retirer_variable("TZ");
         }
         tzset();
     }

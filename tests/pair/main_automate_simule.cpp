@@ -3,9 +3,16 @@
 // de garde) bascule toutes les 500 ms ; %MW0 compte les demi-secondes, %MW1
 // monte de 0 à 100 puis repart, %MW2 oscille autour de 200. Il s'arrête sur
 // SIGTERM, SIGINT ou quand son entrée standard se ferme.
-#include <poll.h>
 #include <signal.h>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+#else
+#include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cerrno>
@@ -23,6 +30,24 @@ namespace {
 volatile sig_atomic_t signal_recu = 0;
 
 void sur_signal(int) { signal_recu = 1; }
+
+#ifdef _WIN32
+// Windows n'a pas de poll sur l'entrée standard : un fil la lit jusqu'à sa
+// fin, que la boucle principale regarde.
+std::atomic<bool> entree_finie{false};
+
+void surveiller_entree() {
+    std::thread([] {
+        const HANDLE entree = GetStdHandle(STD_INPUT_HANDLE);
+        if (entree == nullptr || entree == INVALID_HANDLE_VALUE) return;  // rien à surveiller
+        char tampon[256];
+        DWORD lus = 0;
+        while (ReadFile(entree, tampon, sizeof tampon, &lus, nullptr) && lus > 0) {
+        }
+        entree_finie = true;
+    }).detach();
+}
+#endif
 
 void afficher_aide(const char* programme) {
     std::fprintf(stderr,
@@ -69,12 +94,18 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+#ifdef _WIN32
+    signal(SIGTERM, sur_signal);
+    signal(SIGINT, sur_signal);
+    surveiller_entree();
+#else
     struct sigaction action {};
     action.sa_handler = sur_signal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+#endif
 
     try {
         sirvane::pair::ServeurModbus serveur(static_cast<std::uint16_t>(port));
@@ -87,6 +118,14 @@ int main(int argc, char** argv) {
         std::uint16_t demi_secondes = 0;
         bool entree_ouverte = true;
         while (signal_recu == 0) {
+#ifdef _WIN32
+            (void)entree_ouverte;
+            if (entree_finie) {
+                std::fprintf(stderr, "entrée standard fermée : arrêt de l'automate simulé\n");
+                break;
+            }
+            Sleep(50);
+#else
             if (entree_ouverte) {
                 pollfd entree{STDIN_FILENO, POLLIN, 0};
                 int pret = ::poll(&entree, 1, 50);
@@ -103,6 +142,7 @@ int main(int argc, char** argv) {
             } else {
                 ::poll(nullptr, 0, 50);
             }
+#endif
             if (horloge::now() >= prochain) {
                 prochain += std::chrono::milliseconds(500);
                 ++demi_secondes;

@@ -2,14 +2,10 @@
 // requête servie à la fois, toutes liaisons confondues.
 #include "pair/serveur_modbus.hpp"
 
-#include <arpa/inet.h>
 #include <errno.h>
-#include <modbus/modbus.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/select.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <modbus.h>
+
+#include "pair/prises.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -23,19 +19,6 @@ namespace {
 constexpr int taille_entete = 7;  // en-tête MBAP
 
 std::uint16_t lire_u16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
-
-// Envoie tout, sans signal SIGPIPE quand l'autre bout est parti.
-void envoyer_tout(int descripteur, const std::uint8_t* octets, std::size_t taille) {
-    while (taille > 0) {
-        ssize_t n = ::send(descripteur, octets, taille, MSG_NOSIGNAL);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR) continue;
-            return;
-        }
-        octets += n;
-        taille -= static_cast<std::size_t>(n);
-    }
-}
 
 }  // namespace
 
@@ -57,10 +40,10 @@ ServeurModbus::ServeurModbus(std::uint16_t port) {
         throw std::runtime_error("écoute sur 127.0.0.1:" + std::to_string(port) + " impossible : " + texte);
     }
     sockaddr_in adresse{};
-    socklen_t taille = sizeof adresse;
+    socklen_t taille = static_cast<socklen_t>(sizeof adresse);
     if (::getsockname(ecoute_, reinterpret_cast<sockaddr*>(&adresse), &taille) != 0) {
         std::string texte = std::strerror(errno);
-        ::close(ecoute_);
+        fermer_prise(ecoute_);
         modbus_mapping_free(memoire_);
         modbus_free(contexte_);
         throw std::runtime_error("port d'écoute introuvable : " + texte);
@@ -71,7 +54,7 @@ ServeurModbus::ServeurModbus(std::uint16_t port) {
 
 ServeurModbus::~ServeurModbus() {
     arreter();
-    ::close(ecoute_);
+    fermer_prise(ecoute_);
     modbus_mapping_free(memoire_);
     modbus_free(contexte_);
 }
@@ -154,7 +137,7 @@ void ServeurModbus::boucle() {
     std::vector<int> liaisons;
     std::uint8_t requete[MODBUS_TCP_MAX_ADU_LENGTH];
     auto tout_fermer = [&] {
-        for (int d : liaisons) ::close(d);
+        for (int d : liaisons) fermer_prise(d);
         liaisons.clear();
         liaisons_ouvertes_ = 0;
     };
@@ -181,8 +164,7 @@ void ServeurModbus::boucle() {
         if (FD_ISSET(ecoute_, &lecture)) {
             int d = ::accept(ecoute_, nullptr, nullptr);
             if (d >= 0) {
-                int un = 1;
-                ::setsockopt(d, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
+                sans_delai_nagle(d);
                 liaisons.push_back(d);
                 liaisons_ouvertes_ = liaisons.size();
                 ++connexions_acceptees_;
@@ -200,7 +182,7 @@ void ServeurModbus::boucle() {
             }
         }
         for (int d : a_fermer) {
-            ::close(d);
+            fermer_prise(d);
             liaisons.erase(std::remove(liaisons.begin(), liaisons.end(), d), liaisons.end());
         }
         liaisons_ouvertes_ = liaisons.size();

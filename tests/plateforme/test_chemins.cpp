@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "environnement_essai.hpp"
 #include "plateforme/dossier_temporaire.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace sirvane {
 namespace {
@@ -18,12 +23,19 @@ using essais::lire_tout;
 
 // --- Chemins selon l'environnement -------------------------------------------
 
+// Les textes natifs du tableau : octets sous Linux, UTF-16 sous Windows.
+#ifdef _WIN32
+#define NATIF(texte) L##texte
+#else
+#define NATIF(texte) texte
+#endif
+
 struct CasChemins {
     const char* nom;
-    std::optional<std::string> appdata;
-    std::optional<std::string> home;
-    std::optional<std::string> dernier_projet;
-    std::optional<std::string> mot_de_passe;
+    std::optional<ChaineNative> appdata;
+    std::optional<ChaineNative> home;
+    std::optional<ChaineNative> dernier_projet;
+    std::optional<ChaineNative> mot_de_passe;
 };
 
 class CheminsSelonEnvironnement : public ::testing::TestWithParam<CasChemins> {};
@@ -37,39 +49,61 @@ TEST_P(CheminsSelonEnvironnement, DossierDeLUtilisateur) {
     const auto dernier = chemin_dernier_projet(env);
     ASSERT_EQ(dernier.has_value(), cas.dernier_projet.has_value());
     if (dernier) {
-        EXPECT_EQ(dernier->native(), *cas.dernier_projet);
+        EXPECT_EQ(*dernier, std::filesystem::path(*cas.dernier_projet)) << dernier->native();
     }
     const auto mdp = chemin_mot_de_passe(env);
     ASSERT_EQ(mdp.has_value(), cas.mot_de_passe.has_value());
     if (mdp) {
-        EXPECT_EQ(mdp->native(), *cas.mot_de_passe);
+        EXPECT_EQ(*mdp, std::filesystem::path(*cas.mot_de_passe)) << mdp->native();
     }
 }
+
+#ifdef _WIN32
+#define NON_UNICODE L"/u/\xD800"
+#else
+#define NON_UNICODE "/u/\xff\xfe"
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Cas, CheminsSelonEnvironnement,
     ::testing::Values(
-        CasChemins{"AppdataEtHome", "/u/AppData", "/home/u", "/u/AppData/Sirvane Modbus M221/dernier_projet.txt",
-                   "/u/AppData/Sirvane Modbus M221/enseignant.sha256"},
-        CasChemins{"HomeSeul", std::nullopt, "/home/u", std::nullopt,
-                   "/home/u/.config/Sirvane Modbus M221/enseignant.sha256"},
+        CasChemins{"AppdataEtHome", NATIF("/u/AppData"), NATIF("/home/u"), NATIF("/u/AppData/Sirvane Modbus M221/dernier_projet.txt"),
+                   NATIF("/u/AppData/Sirvane Modbus M221/enseignant.sha256")},
+        CasChemins{"HomeSeul", std::nullopt, NATIF("/home/u"), std::nullopt,
+                   NATIF("/home/u/.config/Sirvane Modbus M221/enseignant.sha256")},
         CasChemins{"Aucun", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         // Un APPDATA qui n'est pas de l'Unicode : pas de dernier projet, mais
         // le mot de passe prend la valeur telle quelle (HOME n'est pas consulté).
-        CasChemins{"AppdataNonUnicode", "/u/\xff\xfe", "/home/u", std::nullopt,
-                   "/u/\xff\xfe/Sirvane Modbus M221/enseignant.sha256"},
-        CasChemins{"AppdataAccentue", "/u/Données", std::nullopt,
-                   "/u/Données/Sirvane Modbus M221/dernier_projet.txt",
-                   "/u/Données/Sirvane Modbus M221/enseignant.sha256"},
+        CasChemins{"AppdataNonUnicode", NON_UNICODE, NATIF("/home/u"), std::nullopt,
+                   NON_UNICODE NATIF("/Sirvane Modbus M221/enseignant.sha256")},
+        CasChemins{"AppdataAccentue", NATIF("/u/Données"), std::nullopt,
+                   NATIF("/u/Données/Sirvane Modbus M221/dernier_projet.txt"),
+                   NATIF("/u/Données/Sirvane Modbus M221/enseignant.sha256")},
         // Les valeurs vides donnent des chemins relatifs.
-        CasChemins{"AppdataVide", "", "/home/u", "Sirvane Modbus M221/dernier_projet.txt",
-                   "Sirvane Modbus M221/enseignant.sha256"},
-        CasChemins{"HomeVide", std::nullopt, "", std::nullopt, ".config/Sirvane Modbus M221/enseignant.sha256"}),
+        CasChemins{"AppdataVide", NATIF(""), NATIF("/home/u"), NATIF("Sirvane Modbus M221/dernier_projet.txt"),
+                   NATIF("Sirvane Modbus M221/enseignant.sha256")},
+        CasChemins{"HomeVide", std::nullopt, NATIF(""), std::nullopt, NATIF(".config/Sirvane Modbus M221/enseignant.sha256")}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 // --- UTF-8 -------------------------------------------------------------------
 
 TEST(Unicode, ValiditeDesTextesNatifs) {
+#ifdef _WIN32
+    // Sous Windows, les textes natifs sont de l'UTF-16 : seules les
+    // demi-paires isolées sont invalides.
+    struct CasLarge {
+        std::wstring texte;
+        bool valide;
+    };
+    const std::vector<CasLarge> cas_larges = {
+        {L"/tmp/été", true},
+        {L"\U0001F4C1 dossier", true},
+        {std::wstring(1, wchar_t(0xD800)), false},
+        {std::wstring(1, wchar_t(0xDC00)) + L"a", false},
+        {L"a" + std::wstring(1, wchar_t(0xD83D)), false},
+    };
+    for (const auto& c : cas_larges) EXPECT_EQ(unicode_valide(c.texte), c.valide);
+#else
     struct Cas {
         std::string texte;
         bool valide;
@@ -90,9 +124,18 @@ TEST(Unicode, ValiditeDesTextesNatifs) {
     for (const auto& c : cas) {
         EXPECT_EQ(unicode_valide(c.texte), c.valide) << c.texte;
     }
+#endif
 }
 
 TEST(Unicode, TexteDuCheminRemplaceLesSuitesInvalides) {
+#ifdef _WIN32
+    // Sous Windows, un chemin est de l'UTF-16 : seule une demi-paire isolée
+    // n'a pas de forme UTF-8.
+    EXPECT_EQ(texte_chemin(std::filesystem::path(L"/tmp/été.csv")), "/tmp/été.csv");
+    EXPECT_EQ(texte_chemin(std::filesystem::path(std::wstring(L"/tmp/a") + wchar_t(0xD800) + L"b")),
+              "/tmp/a\xEF\xBF\xBD" "b");
+    GTEST_SKIP() << "les suites d'octets invalides n'existent que dans les chemins de Linux";
+#endif
     struct Cas {
         std::string natif;
         std::string affiche;
@@ -153,8 +196,13 @@ TEST(EcritureFichier, EchecsDonnentLeTexteDuSysteme) {
         int code;
     };
     const std::vector<Cas> cas = {
+#ifdef _WIN32
+        {dossier / "absent" / "sortie.txt", ERROR_PATH_NOT_FOUND},
+        {dossier.chemin(), ERROR_ACCESS_DENIED},
+#else
         {dossier / "absent" / "sortie.txt", ENOENT},
         {dossier.chemin(), EISDIR},
+#endif
     };
     for (const auto& c : cas) {
         const auto r = ecrire_fichier_entier(c.chemin, "x");
@@ -189,7 +237,7 @@ TEST_F(DernierProjet, EcritCreeLesDossiersEtRelit) {
 TEST_F(DernierProjet, LectureRetireLesBlancsEtRefuseLeNonUtf8) {
     std::filesystem::create_directories(fichier().parent_path());
     ecrire_tout(fichier(), " \t/p/été.qzt\r\n");
-    EXPECT_EQ(lire_dernier_projet(env_), std::filesystem::path("/p/été.qzt"));
+    EXPECT_EQ(lire_dernier_projet(env_), chemin_depuis_utf8("/p/été.qzt"));
 
     ecrire_tout(fichier(), "/p/\xFF.qzt");
     EXPECT_EQ(lire_dernier_projet(env_), std::nullopt);
@@ -206,7 +254,11 @@ TEST_F(DernierProjet, LectureRetireLesBlancsEtRefuseLeNonUtf8) {
 }
 
 TEST_F(DernierProjet, CheminNonUtf8EcritAvecRemplacement) {
+#ifdef _WIN32
+    ecrire_dernier_projet(std::filesystem::path(std::wstring(L"/p/") + wchar_t(0xD800) + L"a.qzt"), env_);
+#else
     ecrire_dernier_projet(std::filesystem::path("/p/\xFF" "a.qzt"), env_);
+#endif
     EXPECT_EQ(lire_tout(fichier()), "/p/\xEF\xBF\xBD" "a.qzt");
 }
 
@@ -222,10 +274,15 @@ TEST_F(DernierProjet, SansAppdataValideRienNEstLuNiEcrit) {
     EXPECT_FALSE(std::filesystem::exists(dossier_ / ".config"));
 
     EnvironnementScripte invalide;
-    invalide.definir("APPDATA", (dossier_ / "AppData").native() + "\xFF");
+#ifdef _WIN32
+    const ChaineNative suite_invalide(1, wchar_t(0xD800));
+#else
+    const ChaineNative suite_invalide = "\xFF";
+#endif
+    invalide.definir("APPDATA", (dossier_ / "AppData").native() + suite_invalide);
     EXPECT_EQ(lire_dernier_projet(invalide), std::nullopt);
     ecrire_dernier_projet("/p/c.qzt", invalide);
-    EXPECT_FALSE(std::filesystem::exists((dossier_ / "AppData").native() + "\xFF"));
+    EXPECT_FALSE(std::filesystem::exists((dossier_ / "AppData").native() + suite_invalide));
 
     EXPECT_EQ(lire_tout(fichier()), "/p/a.qzt");
 }
@@ -241,9 +298,9 @@ TEST_F(DernierProjet, EchecDEcritureIgnore) {
 // --- Environnement du système --------------------------------------------------
 
 TEST(EnvironnementSysteme, LitLesVariablesDuProcessus) {
-    ASSERT_EQ(::setenv("SIRVANE_ESSAI_VARIABLE", "/tmp/\xC3\xA9t\xC3\xA9", 1), 0);
-    EXPECT_EQ(environnement_systeme().lire("SIRVANE_ESSAI_VARIABLE"), ChaineNative("/tmp/été"));
-    ASSERT_EQ(::unsetenv("SIRVANE_ESSAI_VARIABLE"), 0);
+    ASSERT_TRUE(essais::definir_variable("SIRVANE_ESSAI_VARIABLE", "/tmp/\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(environnement_systeme().lire("SIRVANE_ESSAI_VARIABLE"), chemin_depuis_utf8("/tmp/été").native());
+    ASSERT_TRUE(essais::retirer_variable("SIRVANE_ESSAI_VARIABLE"));
     EXPECT_EQ(environnement_systeme().lire("SIRVANE_ESSAI_VARIABLE"), std::nullopt);
 }
 
@@ -269,9 +326,49 @@ TEST(CreationDossiers, UnFichierSurLeCheminDonneLeTexteDuSysteme) {
         ASSERT_FALSE(r.ok()) << cible;
         // Le texte du système seul, comme pour les écritures (pas celui
         // d'une exception de la bibliothèque).
-        EXPECT_EQ(r.erreur(), texte_erreur_systeme(ENOTDIR));
+        EXPECT_EQ(r.erreur(), texte_erreur(std::make_error_code(std::errc::not_a_directory)));
+#ifdef _WIN32
+        // Pas le texte anglais de la bibliothèque C.
+        EXPECT_NE(r.erreur(), std::generic_category().message(ENOTDIR));
+#endif
     }
     EXPECT_EQ(essais::lire_tout(dossier / "fichier"), "x");
+}
+
+}  // namespace
+}  // namespace sirvane
+
+namespace sirvane {
+namespace {
+
+// Les codes de std::filesystem et de la bibliothèque (errno) comme ceux du
+// système donnent le texte du système.
+TEST(TexteErreur, CodesDeLaBibliothequeEtDuSystemeDonnentLeTexteDuSysteme) {
+    struct Cas {
+        std::errc code;
+        int systeme;  // le code du système qui dit la même chose
+    };
+    const std::vector<Cas> cas = {
+#ifdef _WIN32
+        {std::errc::no_such_file_or_directory, ERROR_FILE_NOT_FOUND},
+        {std::errc::permission_denied, ERROR_ACCESS_DENIED},
+        {std::errc::not_a_directory, ERROR_DIRECTORY},
+        {std::errc::file_exists, ERROR_FILE_EXISTS},
+        {std::errc::no_space_on_device, ERROR_DISK_FULL},
+#else
+        {std::errc::no_such_file_or_directory, ENOENT},
+        {std::errc::permission_denied, EACCES},
+        {std::errc::not_a_directory, ENOTDIR},
+        {std::errc::file_exists, EEXIST},
+        {std::errc::no_space_on_device, ENOSPC},
+#endif
+    };
+    for (const auto& c : cas) {
+        const std::error_code bibliotheque = std::make_error_code(c.code);
+        EXPECT_EQ(texte_erreur(bibliotheque), texte_erreur_systeme(c.systeme)) << bibliotheque.message();
+        EXPECT_EQ(texte_erreur(std::error_code(c.systeme, std::system_category())), texte_erreur_systeme(c.systeme));
+        EXPECT_FALSE(texte_erreur(bibliotheque).empty());
+    }
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ TEST(DialoguesScriptes, BoiteDeMessageRetenueSansPrendreDeReponse) {
 // d'erreur, rien ne bloque ; et démarrer GTK ne touche pas à la locale des
 // nombres du programme.
 TEST(DialoguesSysteme, SansAffichageSeComportentCommeAnnules) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows a toujours un affichage : ses dialogues s'ouvriraient et attendraient l'utilisateur";
+#else
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("LC_ALL", "C.UTF-8", 1);
@@ -65,6 +68,7 @@ TEST(DialoguesSysteme, SansAffichageSeComportentCommeAnnules) {
 
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+#endif
 }
 
 }  // namespace

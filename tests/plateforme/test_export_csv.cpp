@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -48,6 +52,16 @@ TEST(ExportCsv, EcritLeTexteEntierEnRemplacantLeFichier) {
     EXPECT_EQ(lire_tout(fichier), "");
 }
 
+// Les codes du système pour un dossier absent et pour un dossier à la place
+// du fichier.
+#ifdef _WIN32
+constexpr int ABSENT = ERROR_PATH_NOT_FOUND;
+constexpr int DOSSIER = ERROR_ACCESS_DENIED;
+#else
+constexpr int ABSENT = ENOENT;
+constexpr int DOSSIER = EISDIR;
+#endif
+
 TEST(ExportCsv, EchecMontreExportImpossibleAvecCheminEtRaison) {
     DossierTemporaire dossier;
     struct Cas {
@@ -58,11 +72,17 @@ TEST(ExportCsv, EchecMontreExportImpossibleAvecCheminEtRaison) {
     const std::vector<Cas> cas = {
         // Un dossier qui n'existe pas (les tests tournent en root : les droits
         // ne suffiraient pas à faire échouer l'écriture).
-        {dossier / "absent" / "alarmes.csv", (dossier / "absent" / "alarmes.csv").native(), ENOENT},
+        {dossier / "absent" / "alarmes.csv", texte_chemin(dossier / "absent" / "alarmes.csv"), ABSENT},
         // Un dossier à la place du fichier.
-        {dossier.chemin(), dossier.chemin().native(), EISDIR},
+        {dossier.chemin(), texte_chemin(dossier.chemin()), DOSSIER},
+#ifdef _WIN32
+        // Le chemin est montré en UTF-8, les demi-paires isolées remplacées.
+        {dossier.chemin() / std::wstring(1, wchar_t(0xD800)) / "a.csv",
+         texte_chemin(dossier.chemin() / chemin_depuis_utf8("\xEF\xBF\xBD") / "a.csv"), ABSENT},
+#else
         // Le chemin est montré en UTF-8, les octets invalides remplacés.
-        {dossier / "\xFF" / "a.csv", (dossier / "\xEF\xBF\xBD" / "a.csv").native(), ENOENT},
+        {dossier / "\xFF" / "a.csv", (dossier / "\xEF\xBF\xBD" / "a.csv").native(), ABSENT},
+#endif
     };
     for (const auto& c : cas) {
         DialoguesScriptes d;

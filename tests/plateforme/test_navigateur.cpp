@@ -21,6 +21,9 @@ TEST(Navigateur, AdresseDeDemarrageEstUneAdresseHttps) {
 }
 
 TEST(Navigateur, AdresseArriveEnUnSeulArgumentSansInterpreteur) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sous Windows, l'adresse va à ShellExecuteW, sans programme lancé";
+#else
     const std::vector<std::string> adresses = {
         "https://exemple.test/prise-en-main",
         "https://exemple.test/a?b=1&c=2;rm -rf ~ | cat $(id) `uname` > /tmp/x",
@@ -33,20 +36,28 @@ TEST(Navigateur, AdresseArriveEnUnSeulArgumentSansInterpreteur) {
         ASSERT_EQ(lanceur->appels.size(), 1u);
         EXPECT_EQ(lanceur->appels[0], (std::vector<std::string>{"xdg-open", adresse}));
     }
+#endif
 }
 
 TEST(Navigateur, EchecDuLancementIgnoreSansMessage) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sous Windows, l'adresse va à ShellExecuteW, sans programme lancé";
+#else
     auto lanceur = std::make_shared<LanceurScripte>();
     lanceur->echec = "programme introuvable";
     NavigateurSysteme navigateur(lanceur);
     ::testing::internal::CaptureStderr();
     EXPECT_NO_THROW(navigateur.ouvrir("https://exemple.test/"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+#endif
 }
 
 // Le vrai lanceur : « touch » reçoit un nom plein de caractères de
 // l'interpréteur et doit créer exactement ce fichier.
 TEST(LanceurSysteme, ArgumentsPassesTelsQuels) {
+#ifdef _WIN32
+    GTEST_SKIP() << "le lanceur de programmes (xdg-open) n'existe que sous Linux";
+#else
     essais::DossierTemporaire dossier;
     const auto cible = dossier / "a;b $(echo x) `id` & c|d";
     LanceurSysteme lanceur;
@@ -61,21 +72,28 @@ TEST(LanceurSysteme, ArgumentsPassesTelsQuels) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier.chemin()),
                             std::filesystem::directory_iterator{}),
               1);
+#endif
 }
 
 TEST(LanceurSysteme, ProgrammeIntrouvableOuListeVide) {
+#ifdef _WIN32
+    GTEST_SKIP() << "le lanceur de programmes (xdg-open) n'existe que sous Linux";
+#else
     LanceurSysteme lanceur;
     const auto absent = lanceur.lancer({"sirvane-programme-qui-n-existe-pas"});
     ASSERT_FALSE(absent.ok());
     EXPECT_FALSE(absent.erreur().empty());
     EXPECT_FALSE(lanceur.lancer({}).ok());
+#endif
 }
 
 }  // namespace
 }  // namespace sirvane
 
+#ifndef _WIN32
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 namespace sirvane {
 namespace {
@@ -83,6 +101,9 @@ namespace {
 // Le programme lancé n'hérite pas de nos descripteurs : sans cela, un tube
 // (ou une liaison Modbus) ouvert sans O_CLOEXEC resterait ouvert chez lui.
 TEST(LanceurSysteme, DescripteursDuProgrammeNonHerites) {
+#ifdef _WIN32
+    GTEST_SKIP() << "le lanceur de programmes (xdg-open) n'existe que sous Linux";
+#else
     int tube[2];
     ASSERT_EQ(::pipe(tube), 0);  // sans O_CLOEXEC, exprès
     LanceurSysteme lanceur;
@@ -95,6 +116,7 @@ TEST(LanceurSysteme, DescripteursDuProgrammeNonHerites) {
     char octet = 0;
     EXPECT_EQ(::read(tube[0], &octet, 1), 0);
     ::close(tube[0]);
+#endif
 }
 
 }  // namespace
@@ -102,6 +124,8 @@ TEST(LanceurSysteme, DescripteursDuProgrammeNonHerites) {
 
 #include <cstdlib>
 #include <fstream>
+
+#include "environnement_essai.hpp"
 
 namespace sirvane {
 namespace {
@@ -111,13 +135,13 @@ class CheminDeRecherche {
 public:
     explicit CheminDeRecherche(const std::string& valeur) {
         if (const char* avant = std::getenv("PATH")) avant_ = avant;
-        ::setenv("PATH", valeur.c_str(), 1);
+        essais::definir_variable("PATH", valeur);
     }
     ~CheminDeRecherche() {
         if (avant_) {
-            ::setenv("PATH", avant_->c_str(), 1);
+            essais::definir_variable("PATH", *avant_);
         } else {
-            ::unsetenv("PATH");
+            essais::retirer_variable("PATH");
         }
     }
     CheminDeRecherche(const CheminDeRecherche&) = delete;
@@ -129,6 +153,9 @@ private:
 
 // Sans xdg-open dans PATH : le vrai navigateur du système ne dit rien.
 TEST(NavigateurSysteme, SansXdgOpenRienSurLaSortieDErreur) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sous Windows, l'adresse va à ShellExecuteW, sans xdg-open";
+#else
     essais::DossierTemporaire dossier;  // vide : aucun programme à trouver
     ::testing::internal::CaptureStderr();
     {
@@ -137,11 +164,15 @@ TEST(NavigateurSysteme, SansXdgOpenRienSurLaSortieDErreur) {
         navigateur.ouvrir("https://exemple.test/prise-en-main");
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+#endif
 }
 
 // Un xdg-open qui démarre mais ne trouve aucun navigateur se plaint sur sa
 // sortie d'erreur : rien n'en arrive sur la nôtre.
 TEST(NavigateurSysteme, LesPlaintesDeXdgOpenNeViennentPasSurLaSortieDErreur) {
+#ifdef _WIN32
+    GTEST_SKIP() << "sous Windows, l'adresse va à ShellExecuteW, sans xdg-open";
+#else
     essais::DossierTemporaire dossier;
     const auto marque = dossier / "fini";
     const auto script = dossier / "xdg-open";
@@ -164,6 +195,7 @@ TEST(NavigateurSysteme, LesPlaintesDeXdgOpenNeViennentPasSurLaSortieDErreur) {
     const std::string erreurs = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(std::filesystem::exists(marque)) << "le faux xdg-open n'a pas été lancé";
     EXPECT_EQ(erreurs, "");
+#endif
 }
 
 }  // namespace

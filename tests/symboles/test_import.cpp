@@ -200,8 +200,14 @@ TEST_F(ImportFichier, Echecs) {
     const fs::path absent = dossier / "absent.csv";
     EXPECT_EQ(importer_symboles(absent).erreur(),
               "Lecture de " + absent.string() + " impossible : No such file or directory");
+#ifdef _WIN32
+    // Windows refuse d'ouvrir un dossier comme un fichier : accès refusé.
+    EXPECT_EQ(importer_symboles(dossier).erreur(),
+              "Lecture de " + dossier.string() + " impossible : " + std::generic_category().message(EACCES));
+#else
     EXPECT_EQ(importer_symboles(dossier).erreur(),
               "Lecture de " + dossier.string() + " impossible : Is a directory");
+#endif
 
     for (const char* contenu : {"", "\xEF\xBB\xBF", "Adresse;Symbole;Commentaire\r\nAdresse;Nom\r\n"}) {
         SCOPED_TRACE(contenu);

@@ -170,6 +170,27 @@ bool meme_fichier(const fs::path& a, const fs::path& b) {
     return !ec && egal;
 }
 
+// Copie `source` sur `destination`, qui peut déjà exister : la copie se fait
+// sous un nom à côté, puis prend la place de l'ancienne d'un seul coup. Un
+// échec laisse l'ancienne image intacte. (La bibliothèque de MinGW refuse
+// copy_file(overwrite_existing) entre deux fichiers d'un même disque, qu'elle
+// prend pour un seul.)
+bool copier_en_remplacant(const fs::path& source, const fs::path& destination) {
+    std::error_code ec;
+    fs::path temporaire = destination;
+    temporaire += ".copie";
+    fs::remove(temporaire, ec);
+    ec.clear();
+    fs::copy_file(source, temporaire, ec);
+    if (!ec) fs::rename(temporaire, destination, ec);
+    if (ec) {
+        std::error_code ignore;
+        fs::remove(temporaire, ignore);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool importer_image_fond(Projet& projet, std::size_t indice, const fs::path& choisi, const fs::path& dossier_projet) {
@@ -182,11 +203,7 @@ bool importer_image_fond(Projet& projet, std::size_t indice, const fs::path& cho
     const fs::path nom = choisi.filename();
     if (nom.empty() || nom == "." || nom == "..") return false;
     const fs::path destination = dossier_images / nom;
-    if (!meme_fichier(choisi, destination)) {
-        ec.clear();
-        fs::copy_file(choisi, destination, fs::copy_options::overwrite_existing, ec);
-        if (ec) return false;
-    }
+    if (!meme_fichier(choisi, destination) && !copier_en_remplacant(choisi, destination)) return false;
     // L'ancienne image, une fois la nouvelle en place, sauf si elle sert encore.
     if (machine.image_fond && !image_partagee(projet, indice, *machine.image_fond)) {
         const auto ancienne = fichier_image(dossier_projet, *machine.image_fond);
@@ -208,7 +225,7 @@ void supprimer_image_fond(Projet& projet, std::size_t indice, const std::optiona
         std::error_code ec;
         if (fichier && fs::is_regular_file(*fichier, ec)) {
             fs::remove(*fichier, ec);
-            if (ec) std::fprintf(stderr, "%s\n", fmt::format("Impossible de supprimer l'image : {}", ec.message()).c_str());
+            if (ec) std::fprintf(stderr, "%s\n", fmt::format("Impossible de supprimer l'image : {}", texte_erreur(ec)).c_str());
         }
     }
     machine.image_fond.reset();

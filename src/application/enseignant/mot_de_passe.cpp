@@ -16,17 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Le texte d'une erreur de std::filesystem : celui du système quand le code
-// en vient.
-std::string texte_erreur(const std::error_code& ec) {
-#ifdef _WIN32
-    const bool code_systeme = ec.category() == std::system_category();
-#else
-    const bool code_systeme = ec.category() == std::system_category() || ec.category() == std::generic_category();
-#endif
-    return code_systeme ? texte_erreur_systeme(ec.value()) : ec.message();
-}
-
 // Le contenu entier d'un fichier, ou rien s'il ne se lit pas. Un dossier
 // s'ouvre comme un fichier mais sa lecture lève une exception : elle ne doit
 // pas sortir d'ici.
@@ -49,14 +38,14 @@ bool utf8_valide(std::string_view texte) {
 }
 
 // Écrit l'empreinte à côté du fichier, puis lui donne son nom d'un seul coup.
-// Le fichier à côté est d'abord créé vide et réservé à l'utilisateur.
+// Le fichier à côté est d'abord créé vide et réservé à l'utilisateur (sous
+// Windows aussi, où les droits de std::filesystem ne changent rien).
 Resultat<Rien> ecrire_empreinte(const fs::path& fichier, std::string_view empreinte) {
     fs::path temporaire = fichier;
     temporaire += ".nouveau";
     std::error_code ec;
-    auto cree = ecrire_fichier_entier(temporaire, "");
+    auto cree = creer_fichier_prive(temporaire);
     if (!cree.ok()) return cree;
-    fs::permissions(temporaire, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
     auto ecrit = ecrire_fichier_entier(temporaire, empreinte);
     if (!ecrit.ok()) {
         fs::remove(temporaire, ec);

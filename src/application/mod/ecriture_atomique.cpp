@@ -139,13 +139,15 @@ Resultat<Rien> remplacer_fichier_entier(const fs::path& chemin_demande, std::str
     // Le texte du système pour un fichier en lecture seule (le chemin est
     // montré à côté par l'appelant).
     if (!modifiable(chemin)) return erreur(texte_erreur_systeme(ERROR_ACCESS_DENIED));
+    // DeleteFileW n'efface qu'un fichier : un dossier qui porterait le nom du
+    // temporaire (fs::remove l'effacerait s'il est vide) reste en place.
     auto ecrit = ecrire_et_vider(temporaire, contenu);
     if (!ecrit.ok()) {
-        fs::remove(temporaire, ec);
+        DeleteFileW(temporaire.c_str());
         return ecrit;
     }
     auto remplace = remplacer(temporaire, chemin);
-    if (!remplace.ok()) fs::remove(temporaire, ec);
+    if (!remplace.ok()) DeleteFileW(temporaire.c_str());
     return remplace;
 #else
     auto droit = verifier_modifiable(chemin);

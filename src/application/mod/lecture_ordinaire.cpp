@@ -33,13 +33,7 @@ FichierLu lecture_impossible() {
 }
 
 // Le texte d'un dossier ouvert comme fichier.
-std::string texte_dossier() {
-#if defined(_WIN32)
-    return std::generic_category().message(EISDIR);
-#else
-    return texte_erreur_systeme(EISDIR);
-#endif
-}
+std::string texte_dossier() { return texte_erreur(std::error_code(EISDIR, std::generic_category())); }
 
 }  // namespace
 

@@ -68,7 +68,9 @@ ClesImageFond cles_image_fond(std::string_view image_fond, const std::optional<f
     const std::string s = nettoyer_chemin_image(image_fond);
     if (dossier_projet) {
         // Un chemin absolu remplace le dossier (règle de l'opérateur /).
-        cles.chemin_disque = *dossier_projet / chemin_utf8(s);
+        // Forme normale (un seul séparateur, sans « . » ni « .. ») : deux
+        // écritures de la même image donnent la même clé.
+        cles.chemin_disque = (*dossier_projet / chemin_utf8(s)).lexically_normal();
         cles.cle_disque = "disk:" + texte_utf8(*cles.chemin_disque);
     }
     std::string nom = s;

@@ -2,6 +2,7 @@
 #ifndef _WIN32
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <locale.h>
 #include <string.h>
 #include <unistd.h>
@@ -59,6 +60,31 @@ std::string texte_erreur_systeme(int code) {
         return std::string(strerror_l(code, fr));
     }
     return std::system_category().message(code);
+}
+
+std::string texte_erreur(const std::error_code& code) {
+    // Sous Linux, les deux catégories portent des codes errno.
+    if (code.category() == std::system_category() || code.category() == std::generic_category()) {
+        return texte_erreur_systeme(code.value());
+    }
+    return code.message();
+}
+
+Resultat<Rien> creer_fichier_prive(const std::filesystem::path& chemin) {
+    const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return erreur(texte_erreur_systeme(errno));
+    }
+    // Un fichier déjà là garde ses droits à l'ouverture : on les réduit.
+    if (::fchmod(fd, 0600) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return erreur(texte_erreur_systeme(code));
+    }
+    if (::close(fd) != 0 && errno != EINTR) {
+        return erreur(texte_erreur_systeme(errno));
+    }
+    return Rien{};
 }
 
 Resultat<Rien> ecrire_fichier_entier(const std::filesystem::path& chemin, std::string_view contenu) {

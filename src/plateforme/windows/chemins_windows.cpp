@@ -8,6 +8,9 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <aclapi.h>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
@@ -90,6 +93,101 @@ std::string texte_erreur_systeme(int code) {
         }
     }
     return "erreur système " + std::to_string(erreur_systeme);
+}
+
+namespace {
+
+// L'erreur Windows qui dit la même chose qu'un code errno de la bibliothèque.
+DWORD erreur_windows_depuis_errno(int code) {
+    switch (code) {
+        case ENOENT: return ERROR_FILE_NOT_FOUND;
+        case EACCES: return ERROR_ACCESS_DENIED;
+        case EPERM: return ERROR_ACCESS_DENIED;
+        case EISDIR: return ERROR_ACCESS_DENIED;  // ce que Windows répond pour un dossier
+        case EEXIST: return ERROR_FILE_EXISTS;
+        case ENOTDIR: return ERROR_DIRECTORY;
+        case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+        case ENOSPC: return ERROR_DISK_FULL;
+        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+        case EROFS: return ERROR_WRITE_PROTECT;
+        case EBUSY: return ERROR_BUSY;
+        case EXDEV: return ERROR_NOT_SAME_DEVICE;
+        case EMFILE: return ERROR_TOO_MANY_OPEN_FILES;
+        case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+        case EINVAL: return ERROR_INVALID_PARAMETER;
+        case EIO: return ERROR_GEN_FAILURE;
+        case ENOTSUP: return ERROR_NOT_SUPPORTED;
+        default: return ERROR_SUCCESS;
+    }
+}
+
+}  // namespace
+
+std::string texte_erreur(const std::error_code& code) {
+    if (code.category() == std::system_category()) {
+        return texte_erreur_systeme(code.value());
+    }
+    if (code.category() == std::generic_category()) {
+        const DWORD equivalent = erreur_windows_depuis_errno(code.value());
+        if (equivalent != ERROR_SUCCESS) {
+            return texte_erreur_systeme(static_cast<int>(equivalent));
+        }
+    }
+    return code.message();
+}
+
+Resultat<Rien> creer_fichier_prive(const std::filesystem::path& chemin) {
+    // Le SID de l'utilisateur courant, lu dans le jeton du processus.
+    HANDLE jeton = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &jeton)) {
+        return erreur(texte_erreur_systeme(static_cast<int>(GetLastError())));
+    }
+    DWORD taille = 0;
+    GetTokenInformation(jeton, TokenUser, nullptr, 0, &taille);
+    std::vector<unsigned char> tampon(taille > 0 ? taille : 1);
+    if (!GetTokenInformation(jeton, TokenUser, tampon.data(), taille, &taille)) {
+        const DWORD code = GetLastError();
+        CloseHandle(jeton);
+        return erreur(texte_erreur_systeme(static_cast<int>(code)));
+    }
+    CloseHandle(jeton);
+    PSID utilisateur = reinterpret_cast<TOKEN_USER*>(tampon.data())->User.Sid;
+
+    // Une liste d'accès d'une seule entrée (tout pour l'utilisateur), protégée :
+    // rien n'est hérité du dossier.
+    const DWORD taille_liste = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(utilisateur);
+    std::vector<unsigned char> liste_octets(taille_liste);
+    PACL liste = reinterpret_cast<PACL>(liste_octets.data());
+    if (!InitializeAcl(liste, taille_liste, ACL_REVISION) ||
+        !AddAccessAllowedAce(liste, ACL_REVISION, FILE_ALL_ACCESS, utilisateur)) {
+        return erreur(texte_erreur_systeme(static_cast<int>(GetLastError())));
+    }
+    SECURITY_DESCRIPTOR descripteur;
+    if (!InitializeSecurityDescriptor(&descripteur, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&descripteur, TRUE, liste, FALSE) ||
+        !SetSecurityDescriptorControl(&descripteur, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
+        return erreur(texte_erreur_systeme(static_cast<int>(GetLastError())));
+    }
+    SECURITY_ATTRIBUTES attributs{sizeof(SECURITY_ATTRIBUTES), &descripteur, FALSE};
+    HANDLE fichier = CreateFileW(chemin.c_str(), GENERIC_WRITE | WRITE_DAC, 0, &attributs, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (fichier == INVALID_HANDLE_VALUE) {
+        return erreur(texte_erreur_systeme(static_cast<int>(GetLastError())));
+    }
+    // Un fichier déjà là garde sa liste d'accès à l'ouverture : on la remplace.
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        const DWORD code = SetSecurityInfo(fichier, SE_FILE_OBJECT,
+                                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                           nullptr, nullptr, liste, nullptr);
+        if (code != ERROR_SUCCESS) {
+            CloseHandle(fichier);
+            return erreur(texte_erreur_systeme(static_cast<int>(code)));
+        }
+    }
+    if (!CloseHandle(fichier)) {
+        return erreur(texte_erreur_systeme(static_cast<int>(GetLastError())));
+    }
+    return Rien{};
 }
 
 Resultat<Rien> ecrire_fichier_entier(const std::filesystem::path& chemin, std::string_view contenu) {
