@@ -2,6 +2,8 @@
 #include "plateforme/fenetre.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,6 +19,8 @@
 #include <windows.h>
 #endif
 #include <GL/gl.h>
+
+#include "plateforme/image_rendue.hpp"
 
 namespace sirvane {
 
@@ -103,6 +107,9 @@ public:
             glDeleteTextures(1, &nom);
             return nullptr;
         }
+        // Une nouvelle texture peut reprendre le nom d'une texture libérée :
+        // l'image suivante est rendue en entier.
+        nouvelle_texture_ = true;
         auto* texture = new Texture{reinterpret_cast<void*>(static_cast<std::uintptr_t>(nom)),
                                     static_cast<float>(image.largeur), static_cast<float>(image.hauteur)};
         std::shared_ptr<bool> vivant = vivant_;
@@ -118,6 +125,13 @@ public:
     const Polices& polices() const override { return polices_; }
 
     void fermer() override { glfwSetWindowShouldClose(fenetre_, GLFW_TRUE); }
+
+    // Pour la boucle : une texture a été créée depuis le dernier appel.
+    bool prendre_nouvelle_texture() {
+        const bool n = nouvelle_texture_;
+        nouvelle_texture_ = false;
+        return n;
+    }
 
     // Pour la boucle : les demandes de l'image qui vient de finir.
     DemandesImage prendre_demandes() {
@@ -154,6 +168,7 @@ private:
     DemandesImage demandes_;
     bool attente_ = false;
     bool attente_precedente_ = false;
+    bool nouvelle_texture_ = false;
     GLFWcursor* curseur_attente_ = nullptr;
 };
 
@@ -163,6 +178,12 @@ bool& entree_recue() {
     return recue;
 }
 void noter_entree() { entree_recue() = true; }
+
+// Le système de fenêtres demande de repeindre la fenêtre (contenu perdu).
+bool& a_repeindre() {
+    static bool demande = false;
+    return demande;
+}
 
 void installer_rappels_entree(GLFWwindow* f) {
     // Posés avant ceux du moteur d'ImGui, qui les appelle à son tour.
@@ -174,12 +195,121 @@ void installer_rappels_entree(GLFWwindow* f) {
     glfwSetCursorEnterCallback(f, [](GLFWwindow*, int) { noter_entree(); });
     glfwSetWindowFocusCallback(f, [](GLFWwindow*, int) { noter_entree(); });
     glfwSetWindowSizeCallback(f, [](GLFWwindow*, int, int) { noter_entree(); });
-    glfwSetWindowRefreshCallback(f, [](GLFWwindow*) { noter_entree(); });
+    glfwSetWindowRefreshCallback(f, [](GLFWwindow*) {
+        noter_entree();
+        a_repeindre() = true;
+    });
 }
 
 // Après une action, ImGui a besoin de quelques images pour se stabiliser
 // (survol, clic, fenêtres qui prennent leur taille).
 constexpr int images_apres_entree = 3;
+
+// Au plus 60 images par seconde : là où l'échange des tampons n'attend pas
+// l'écran (Xvfb, bureaux à distance, machines virtuelles), la boucle attend
+// les événements entre deux images au lieu de tourner à vide.
+constexpr std::chrono::microseconds intervalle_images(16'667);
+
+// L'image de la fenêtre gardée dans un tampon à nous (objet de tampon
+// d'image d'OpenGL 3) : seule la zone qui a changé y est redessinée, puis le
+// tampon entier est copié dans la fenêtre. Sans ces fonctions, chaque image
+// qui change est rendue en entier dans la fenêtre.
+#if defined(_WIN32)
+#define SIRVANE_APPEL_GL __stdcall
+#else
+#define SIRVANE_APPEL_GL
+#endif
+class TamponImage {
+public:
+    TamponImage() {
+        charger(gen_fb_, "glGenFramebuffers");
+        charger(del_fb_, "glDeleteFramebuffers");
+        charger(bind_fb_, "glBindFramebuffer");
+        charger(statut_fb_, "glCheckFramebufferStatus");
+        charger(gen_rb_, "glGenRenderbuffers");
+        charger(del_rb_, "glDeleteRenderbuffers");
+        charger(bind_rb_, "glBindRenderbuffer");
+        charger(stockage_rb_, "glRenderbufferStorage");
+        charger(attacher_rb_, "glFramebufferRenderbuffer");
+        charger(copier_fb_, "glBlitFramebuffer");
+        disponible_ = gen_fb_ && del_fb_ && bind_fb_ && statut_fb_ && gen_rb_ && del_rb_ && bind_rb_ &&
+                      stockage_rb_ && attacher_rb_ && copier_fb_;
+    }
+    ~TamponImage() { liberer(); }
+    TamponImage(const TamponImage&) = delete;
+    TamponImage& operator=(const TamponImage&) = delete;
+
+    // Prépare le tampon à la taille donnée et le lie en cible du dessin ;
+    // `neuf` : son contenu est perdu (à redessiner en entier). Faux : pas de
+    // tampon, dessiner dans la fenêtre.
+    bool lier(int largeur, int hauteur, bool& neuf) {
+        neuf = false;
+        if (!disponible_) return false;
+        if (fb_ == 0 || largeur != largeur_ || hauteur != hauteur_) {
+            liberer();
+            gen_fb_(1, &fb_);
+            gen_rb_(1, &rb_);
+            bind_rb_(GL_RENDERBUFFER_, rb_);
+            stockage_rb_(GL_RENDERBUFFER_, GL_RGBA8_, largeur, hauteur);
+            bind_rb_(GL_RENDERBUFFER_, 0);
+            bind_fb_(GL_FRAMEBUFFER_, fb_);
+            attacher_rb_(GL_FRAMEBUFFER_, GL_COLOR_ATTACHMENT0_, GL_RENDERBUFFER_, rb_);
+            const bool complet = statut_fb_(GL_FRAMEBUFFER_) == GL_FRAMEBUFFER_COMPLETE_;
+            bind_fb_(GL_FRAMEBUFFER_, 0);
+            if (!complet || glGetError() != GL_NO_ERROR) {
+                liberer();
+                disponible_ = false;
+                return false;
+            }
+            largeur_ = largeur;
+            hauteur_ = hauteur;
+            neuf = true;
+        }
+        bind_fb_(GL_FRAMEBUFFER_, fb_);
+        return true;
+    }
+
+    // La fenêtre redevient la cible du dessin.
+    void delier() { bind_fb_(GL_FRAMEBUFFER_, 0); }
+
+    // Copie le tampon entier dans la fenêtre, qui redevient la cible.
+    void copier_dans_fenetre() {
+        bind_fb_(GL_READ_FRAMEBUFFER_, fb_);
+        bind_fb_(GL_DRAW_FRAMEBUFFER_, 0);
+        copier_fb_(0, 0, largeur_, hauteur_, 0, 0, largeur_, hauteur_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        bind_fb_(GL_FRAMEBUFFER_, 0);
+    }
+
+private:
+    static constexpr GLenum GL_FRAMEBUFFER_ = 0x8D40, GL_READ_FRAMEBUFFER_ = 0x8CA8, GL_DRAW_FRAMEBUFFER_ = 0x8CA9,
+                            GL_RENDERBUFFER_ = 0x8D41, GL_COLOR_ATTACHMENT0_ = 0x8CE0,
+                            GL_FRAMEBUFFER_COMPLETE_ = 0x8CD5, GL_RGBA8_ = 0x8058;
+    template <typename F>
+    static void charger(F& f, const char* nom) {
+        f = reinterpret_cast<F>(glfwGetProcAddress(nom));
+    }
+    void liberer() {
+        if (fb_ != 0) del_fb_(1, &fb_);
+        if (rb_ != 0) del_rb_(1, &rb_);
+        fb_ = rb_ = 0;
+        largeur_ = hauteur_ = 0;
+    }
+
+    void(SIRVANE_APPEL_GL* gen_fb_)(GLsizei, GLuint*) = nullptr;
+    void(SIRVANE_APPEL_GL* del_fb_)(GLsizei, const GLuint*) = nullptr;
+    void(SIRVANE_APPEL_GL* bind_fb_)(GLenum, GLuint) = nullptr;
+    GLenum(SIRVANE_APPEL_GL* statut_fb_)(GLenum) = nullptr;
+    void(SIRVANE_APPEL_GL* gen_rb_)(GLsizei, GLuint*) = nullptr;
+    void(SIRVANE_APPEL_GL* del_rb_)(GLsizei, const GLuint*) = nullptr;
+    void(SIRVANE_APPEL_GL* bind_rb_)(GLenum, GLuint) = nullptr;
+    void(SIRVANE_APPEL_GL* stockage_rb_)(GLenum, GLenum, GLsizei, GLsizei) = nullptr;
+    void(SIRVANE_APPEL_GL* attacher_rb_)(GLenum, GLenum, GLenum, GLuint) = nullptr;
+    void(SIRVANE_APPEL_GL* copier_fb_)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield,
+                                        GLenum) = nullptr;
+    bool disponible_ = false;
+    GLuint fb_ = 0, rb_ = 0;
+    int largeur_ = 0, hauteur_ = 0;
+};
 
 // Libère GLFW à la sortie, quoi qu'il arrive.
 struct SessionGlfw {
@@ -245,15 +375,33 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
 
         int images_a_faire = images_apres_entree;
         DemandesImage demandes;
+        ImageRendue image_rendue;
+        std::optional<TamponImage> tampon;
+        tampon.emplace();
+        bool tout_rendre = true;
+        using Horloge = std::chrono::steady_clock;
+        Horloge::time_point debut_precedent = Horloge::now() - intervalle_images;
         while (glfwWindowShouldClose(fenetre) != GLFW_TRUE) {
             entree_recue() = false;
-            if (images_a_faire > 0 || (demandes.delai() && demandes.delai()->count() == 0)) {
-                glfwPollEvents();
-            } else if (demandes.delai()) {
-                glfwWaitEventsTimeout(static_cast<double>(demandes.delai()->count()) / 1000.0);
-            } else {
-                glfwWaitEvents();
+            bool attendu = false;
+            if (!(images_a_faire > 0 || (demandes.delai() && demandes.delai()->count() == 0))) {
+                if (demandes.delai()) {
+                    glfwWaitEventsTimeout(static_cast<double>(demandes.delai()->count()) / 1000.0);
+                } else {
+                    glfwWaitEvents();
+                }
+                attendu = true;
             }
+            // Jamais plus de 60 images par seconde : les événements sont
+            // traités pendant l'attente, l'image vient à l'échéance.
+            const Horloge::time_point echeance = debut_precedent + intervalle_images;
+            for (Horloge::time_point t = Horloge::now(); t < echeance && glfwWindowShouldClose(fenetre) != GLFW_TRUE;
+                 t = Horloge::now()) {
+                glfwWaitEventsTimeout(std::chrono::duration<double>(echeance - t).count());
+                attendu = true;
+            }
+            if (!attendu) glfwPollEvents();
+            debut_precedent = Horloge::now();
             if (glfwWindowShouldClose(fenetre) == GLFW_TRUE) break;
             if (entree_recue()) images_a_faire = images_apres_entree;
             if (images_a_faire > 0) --images_a_faire;
@@ -263,6 +411,7 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
             glfwGetFramebufferSize(fenetre, &largeur, &hauteur);
             if (largeur <= 0 || hauteur <= 0) {
                 demandes.effacer();
+                tout_rendre = true;
                 continue;
             }
 
@@ -274,13 +423,37 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
             contexte.appliquer_curseur();
             demandes = contexte.prendre_demandes();
 
+            // Une image identique à la dernière rendue n'est ni rendue ni
+            // affichée ; sinon seule la zone qui a changé est redessinée.
+            ImDrawData* donnees = ImGui::GetDrawData();
+            if (contexte.prendre_nouvelle_texture() || a_repeindre()) tout_rendre = true;
+            a_repeindre() = false;
+            ZonePixels zone = image_rendue.comparer_et_garder(*donnees);
+            bool neuf = false;
+            const bool dans_tampon = tampon && tampon->lier(largeur, hauteur, neuf);
+            if (tout_rendre || neuf || !dans_tampon) {
+                if (!zone.vide() || tout_rendre || neuf) zone = ZonePixels{0, 0, largeur, hauteur};
+            }
+            tout_rendre = false;
+            if (zone.vide()) {
+                if (dans_tampon) tampon->delier();
+                continue;
+            }
+            const bool partiel = !(zone == ZonePixels{0, 0, largeur, hauteur});
+            if (partiel) restreindre_a_zone(*donnees, zone);
+
             glViewport(0, 0, largeur, hauteur);
             const ImVec4 fond = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
             glClearColor(fond.x, fond.y, fond.z, 1.0f);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(zone.x0, hauteur - zone.y1, zone.x1 - zone.x0, zone.y1 - zone.y0);
             glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            glDisable(GL_SCISSOR_TEST);
+            ImGui_ImplOpenGL3_RenderDrawData(donnees);
+            if (dans_tampon) tampon->copier_dans_fenetre();
             glfwSwapBuffers(fenetre);
         }
+        tampon.reset();
         // L'application (et ses textures) part avant le contexte OpenGL.
         application.reset();
     }
