@@ -94,11 +94,18 @@ constexpr std::size_t sommets_par_disque = 64;
 // Dessine la ligne sans dépasser `sommets_permis`, diminué de ce qu'elle a coûté.
 void dessiner_ligne(ImDrawList& dessin, const EtatTrace& etat, const LigneTrace& ligne, ImU32 couleur,
                     std::size_t& sommets_permis) {
-    std::vector<ImVec2> troncon;
-    std::vector<ImVec2> reduit;
+    // Tampons gardés d'une ligne et d'une image à l'autre (fil de l'interface).
+    static std::vector<ImVec2> troncon;
+    static std::vector<ImVec2> reduit;
+    troncon.clear();
     auto vider = [&] {
         if (troncon.empty()) return;
-        reduire_par_colonne(troncon, reduit);
+        // Au plus deux points par colonne en moyenne : rien à réduire.
+        if (static_cast<float>(troncon.size()) <= 2.0f * (etat.zone_max.x - etat.zone_min.x)) {
+            reduit.swap(troncon);
+        } else {
+            reduire_par_colonne(troncon, reduit);
+        }
         troncon.clear();
         if (reduit.size() == 1) {
             if (sommets_permis < sommets_par_disque) return;
