@@ -2,6 +2,7 @@
 #include "plateforme/fenetre.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <optional>
 #include <cstdint>
@@ -272,11 +273,13 @@ public:
     // La fenêtre redevient la cible du dessin.
     void delier() { bind_fb_(GL_FRAMEBUFFER_, 0); }
 
-    // Copie le tampon entier dans la fenêtre, qui redevient la cible.
-    void copier_dans_fenetre() {
+    // Copie la zone donnée du tampon dans la fenêtre, qui redevient la cible.
+    void copier_dans_fenetre(const ZonePixels& z) {
         bind_fb_(GL_READ_FRAMEBUFFER_, fb_);
         bind_fb_(GL_DRAW_FRAMEBUFFER_, 0);
-        copier_fb_(0, 0, largeur_, hauteur_, 0, 0, largeur_, hauteur_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        // OpenGL compte les lignes depuis le bas.
+        const int y0 = hauteur_ - z.y1, y1 = hauteur_ - z.y0;
+        copier_fb_(z.x0, y0, z.x1, y1, z.x0, y0, z.x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         bind_fb_(GL_FRAMEBUFFER_, 0);
     }
 
@@ -310,6 +313,50 @@ private:
     GLuint fb_ = 0, rb_ = 0;
     int largeur_ = 0, hauteur_ = 0;
 };
+
+// L'âge du tampon arrière de la fenêtre (GLX_EXT_buffer_age) : 1, il tient
+// l'image affichée juste avant ; 2, celle d'avant ; 0, inconnu (tout copier).
+#if !defined(_WIN32)
+extern "C" void* glfwGetX11Display(void);
+extern "C" unsigned long glfwGetGLXWindow(GLFWwindow* fenetre);
+#endif
+class AgeTampon {
+public:
+    explicit AgeTampon(GLFWwindow* fenetre) : fenetre_(fenetre) {
+#if !defined(_WIN32)
+        if (glfwExtensionSupported("GLX_EXT_buffer_age") == GLFW_TRUE) {
+            interroger_ = reinterpret_cast<Interroger>(glfwGetProcAddress("glXQueryDrawable"));
+            affichage_ = glfwGetX11Display();
+            dessin_ = glfwGetGLXWindow(fenetre_);
+        }
+#endif
+    }
+    unsigned age() const {
+        unsigned valeur = 0;
+#if !defined(_WIN32)
+        constexpr int GLX_BACK_BUFFER_AGE_EXT_ = 0x20F4;
+        if (interroger_ != nullptr && affichage_ != nullptr && dessin_ != 0)
+            interroger_(affichage_, dessin_, GLX_BACK_BUFFER_AGE_EXT_, &valeur);
+#endif
+        return valeur;
+    }
+
+private:
+    GLFWwindow* fenetre_;
+#if !defined(_WIN32)
+    using Interroger = void (*)(void*, unsigned long, int, unsigned*);
+    Interroger interroger_ = nullptr;
+    void* affichage_ = nullptr;
+    unsigned long dessin_ = 0;
+#endif
+};
+
+// La plus petite zone qui contient les deux.
+ZonePixels union_zones(const ZonePixels& a, const ZonePixels& b) {
+    if (a.vide()) return b;
+    if (b.vide()) return a;
+    return ZonePixels{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
 
 // Libère GLFW à la sortie, quoi qu'il arrive.
 struct SessionGlfw {
@@ -379,6 +426,11 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
         std::optional<TamponImage> tampon;
         tampon.emplace();
         bool tout_rendre = true;
+        // Les zones des dernières images affichées, la plus récente en tête :
+        // le tampon arrière d'âge n n'a pas vu les n − 1 dernières.
+        const AgeTampon age_tampon(fenetre);
+        std::array<ZonePixels, 3> zones_affichees{};
+        std::size_t zones_connues = 0;
         using Horloge = std::chrono::steady_clock;
         Horloge::time_point debut_precedent = Horloge::now() - intervalle_images;
         while (glfwWindowShouldClose(fenetre) != GLFW_TRUE) {
@@ -450,7 +502,22 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
             glClear(GL_COLOR_BUFFER_BIT);
             glDisable(GL_SCISSOR_TEST);
             ImGui_ImplOpenGL3_RenderDrawData(donnees);
-            if (dans_tampon) tampon->copier_dans_fenetre();
+            if (dans_tampon) {
+                // Le tampon arrière garde une image déjà affichée : seules
+                // les zones changées depuis sont à copier ; sinon tout.
+                const ZonePixels entier{0, 0, largeur, hauteur};
+                const unsigned age = age_tampon.age();
+                ZonePixels a_copier = partiel ? zone : entier;
+                if (partiel && age >= 1 && age - 1 <= zones_connues && age <= zones_affichees.size()) {
+                    for (unsigned k = 0; k + 1 < age; ++k) a_copier = union_zones(a_copier, zones_affichees[k]);
+                } else {
+                    a_copier = entier;
+                }
+                tampon->copier_dans_fenetre(a_copier);
+            }
+            for (std::size_t k = zones_affichees.size() - 1; k > 0; --k) zones_affichees[k] = zones_affichees[k - 1];
+            zones_affichees[0] = zone;
+            zones_connues = partiel ? std::min(zones_connues + 1, zones_affichees.size()) : 1;
             glfwSwapBuffers(fenetre);
         }
         tampon.reset();

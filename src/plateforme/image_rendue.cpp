@@ -31,6 +31,11 @@ bool memes_triangles(const Segment& a, unsigned ta, const Segment& b, unsigned t
     return true;
 }
 
+template <typename T>
+bool memes_octets(const ImVector<T>& a, const ImVector<T>& b) {
+    return a.Size == b.Size && (a.Size == 0 || std::memcmp(a.Data, b.Data, sizeof(T) * static_cast<std::size_t>(a.Size)) == 0);
+}
+
 // Ajoute à `segments` les commandes d'une liste ; faux si une commande est
 // une fonction de rappel (son effet ne se compare pas).
 bool ajouter_segments(std::vector<Segment>& segments, const ImVector<ImDrawCmd>& commandes,
@@ -120,11 +125,27 @@ ZonePixels ImageRendue::comparer_et_garder(const ImDrawData& image) {
     bool comparable = valide_ && image.DisplayPos.x == position_.x && image.DisplayPos.y == position_.y &&
                       image.DisplaySize.x == taille_.x && image.DisplaySize.y == taille_.y &&
                       image.FramebufferScale.x == echelle_.x && image.FramebufferScale.y == echelle_.y;
-    for (int i = 0; comparable && i < nombre_listes_; ++i)
+    // Les listes entières identiques, au début et à la fin, se sautent d'un
+    // bloc ; les triangles ne se comparent qu'entre elles.
+    int debut_listes = 0, fin_listes = 0;
+    if (comparable) {
+        const auto identique = [&](int a, int b) {
+            const Liste& x = listes_[static_cast<std::size_t>(a)];
+            const ImDrawList& y = *image.CmdLists[b];
+            return memes_octets(x.commandes, y.CmdBuffer) && memes_octets(x.indices, y.IdxBuffer) &&
+                   memes_octets(x.sommets, y.VtxBuffer);
+        };
+        const int n = std::min(nombre_listes_, image.CmdListsCount);
+        while (debut_listes < n && identique(debut_listes, debut_listes)) ++debut_listes;
+        while (debut_listes + fin_listes < n &&
+               identique(nombre_listes_ - 1 - fin_listes, image.CmdListsCount - 1 - fin_listes))
+            ++fin_listes;
+    }
+    for (int i = debut_listes; comparable && i < nombre_listes_ - fin_listes; ++i)
         comparable = ajouter_segments(avant, listes_[static_cast<std::size_t>(i)].commandes,
                                       listes_[static_cast<std::size_t>(i)].indices,
                                       listes_[static_cast<std::size_t>(i)].sommets);
-    for (int i = 0; comparable && i < image.CmdListsCount; ++i) {
+    for (int i = debut_listes; comparable && i < image.CmdListsCount - fin_listes; ++i) {
         const ImDrawList& l = *image.CmdLists[i];
         comparable = ajouter_segments(apres, l.CmdBuffer, l.IdxBuffer, l.VtxBuffer);
     }

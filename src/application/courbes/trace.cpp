@@ -119,12 +119,19 @@ void dessiner_ligne(ImDrawList& dessin, const EtatTrace& etat, const LigneTrace&
                            ligne.epaisseur);
         sommets_permis -= reduit.size() * sommets_par_point;
     };
+    // vers_ecran, ses facteurs calculés une fois pour la ligne.
+    const double ex = etat.x_max - etat.x_min;
+    const double ey = etat.y.max - etat.y.min;
+    const double kx = ex > 0.0 ? static_cast<double>(etat.zone_max.x - etat.zone_min.x) / ex : 0.0;
+    const double ky = ey > 0.0 ? static_cast<double>(etat.zone_max.y - etat.zone_min.y) / ey : 0.0;
+    troncon.reserve(ligne.points.size());
     for (const PointTrace& p : ligne.points) {
         if (!fini(p)) {
             vider();  // une valeur non finie coupe la ligne
             continue;
         }
-        troncon.push_back(etat.vers_ecran(p));
+        troncon.emplace_back(etat.zone_min.x + static_cast<float>((p.x - etat.x_min) * kx),
+                             etat.zone_max.y - static_cast<float>((p.y - etat.y.min) * ky));
     }
     vider();
 }
