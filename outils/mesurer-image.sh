@@ -9,8 +9,9 @@
 #      60 images par seconde) ;
 #   3. le synoptique de 300 composants au repos, puis avec ses symboles animés
 #      en marche (mêmes objectifs).
-# Les images affichées sont comptées par le tableau de bord de Mesa
-# (GALLIUM_HUD=fps, écrit dans un fichier, jamais dessiné).
+# Les images présentées sont comptées par le programme lui-même : il écrit
+# leur nombre, au plus une fois par seconde, dans le fichier que nomme
+# SIRVANE_COMPTE_IMAGES.
 #   mesurer-image.sh <dossier de construction> [durée en s, 10 par défaut]
 # Ce n'est pas un essai : le script rend 0 dès que la mesure est faite, quel
 # que soit le chiffre.
@@ -148,12 +149,11 @@ composants_300() {
 mesurer() {
   local libelle="$1" objectif="$2" port="$3" composants="$4" anime="$5"
   local cas="$travail/cas-$RANDOM"
-  mkdir -p "$cas/appdata/Sirvane Modbus M221" "$cas/hud"
+  mkdir -p "$cas/appdata/Sirvane Modbus M221"
   ecrire_projet "$cas/projet.qzt" "$port" "$("$composants" "$anime")"
   printf '%s' "$cas/projet.qzt" > "$cas/appdata/Sirvane Modbus M221/dernier_projet.txt"
 
-  GALLIUM_HUD=fps GALLIUM_HUD_VISIBLE=false GALLIUM_HUD_PERIOD=1 GALLIUM_HUD_DUMP_DIR="$cas/hud" \
-    APPDATA="$cas/appdata" "$programme" >"$cas/programme.out" 2>"$cas/programme.err" &
+  SIRVANE_COMPTE_IMAGES="$cas/images" APPDATA="$cas/appdata" "$programme" >"$cas/programme.out" 2>"$cas/programme.err" &
   programme_pid=$!
   local fenetre=""
   for _ in $(seq 1 300); do
@@ -169,22 +169,21 @@ mesurer() {
     return 1
   fi
   sleep 3
-  local avant apres rendu_avant rendu_apres lignes_avant lignes_apres
-  lignes_avant="$(wc -l < "$cas/hud/fps" 2>/dev/null || echo 0)"
+  local avant apres rendu_avant rendu_apres images_avant images_apres
+  images_avant="$(cat "$cas/images" 2>/dev/null || echo 0)"
   avant="$(temps_processeur "$programme_pid")"
   rendu_avant="$(temps_rendu "$programme_pid")"
   sleep "$duree"
   apres="$(temps_processeur "$programme_pid")"
   rendu_apres="$(temps_rendu "$programme_pid")"
-  lignes_apres="$(wc -l < "$cas/hud/fps" 2>/dev/null || echo 0)"
-  # Images affichées pendant la mesure : les relevés d'une seconde du tableau de bord.
-  local images
-  images="$(awk -v a="$lignes_avant" -v b="$lignes_apres" 'NR > a && NR <= b { s += $1 } END { printf "%.0f", s }' "$cas/hud/fps" 2>/dev/null || echo 0)"
+  images_apres="$(cat "$cas/images" 2>/dev/null || echo 0)"
+  # Le compte n'est écrit qu'à la seconde : à une seconde près.
+  local images=$((images_apres - images_avant))
   awk -v a="$avant" -v b="$apres" -v ra="$rendu_avant" -v rb="$rendu_apres" -v t="$tics" -v d="$duree" \
-      -v l="$libelle" -v o="$objectif" -v n="$images" -v s="$((lignes_apres - lignes_avant))" 'BEGIN {
+      -v l="$libelle" -v o="$objectif" -v n="$images" 'BEGIN {
     pc = 100 * (b - a) / t / d
-    ips = s > 0 ? n / s : 0
-    par_image = n > 0 ? 1000 * (b - a) / t / (n * d / (s > 0 ? s : d)) : 0
+    ips = n / d
+    par_image = n > 0 ? 1000 * (b - a) / t / n : 0
     printf "%s : %.2f %% d'"'"'un cœur (dont llvmpipe %.2f %%) — objectif au plus %d %% (rapport %.2f) %s ; %.1f images/s (au plus 60), %.2f ms de processeur par image affichée\n",
       l, pc, 100 * (rb - ra) / t / d, o, pc / o, pc <= o ? "atteint" : "MANQUÉ", ips, par_image
   }'

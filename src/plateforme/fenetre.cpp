@@ -7,6 +7,7 @@
 #include <optional>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -351,6 +352,55 @@ private:
 #endif
 };
 
+// Avec le rendu logiciel de Mesa (Xvfb, bureaux à distance, machines
+// virtuelles sans carte graphique), l'échange des tampons copie la fenêtre
+// entière et n'attend pas l'écran : la fenêtre est alors présentée par
+// GLX_MESA_copy_sub_buffer, zone changée seulement. Le tampon arrière n'est
+// jamais échangé, il garde donc l'image entière et seule la zone changée y
+// est redessinée. Ailleurs (carte graphique, Windows) : échange ordinaire.
+class CopieZone {
+public:
+    CopieZone(GLFWwindow* fenetre) {
+#if !defined(_WIN32)
+        const char* rendu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const std::string nom = rendu != nullptr ? rendu : "";
+        const bool logiciel = nom.find("llvmpipe") != std::string::npos ||
+                              nom.find("softpipe") != std::string::npos || nom.find("swrast") != std::string::npos;
+        if (logiciel && glfwExtensionSupported("GLX_MESA_copy_sub_buffer") == GLFW_TRUE) {
+            copier_ = reinterpret_cast<Copier>(glfwGetProcAddress("glXCopySubBufferMESA"));
+            affichage_ = glfwGetX11Display();
+            dessin_ = glfwGetGLXWindow(fenetre);
+        }
+#else
+        (void)fenetre;
+#endif
+    }
+    bool disponible() const {
+#if !defined(_WIN32)
+        return copier_ != nullptr && affichage_ != nullptr && dessin_ != 0;
+#else
+        return false;
+#endif
+    }
+    // Présente la zone (pixels, origine en haut à gauche) d'une fenêtre de `hauteur` pixels.
+    void presenter(const ZonePixels& z, int hauteur) const {
+#if !defined(_WIN32)
+        copier_(affichage_, dessin_, z.x0, hauteur - z.y1, z.x1 - z.x0, z.y1 - z.y0);
+#else
+        (void)z;
+        (void)hauteur;
+#endif
+    }
+
+private:
+#if !defined(_WIN32)
+    using Copier = void (*)(void*, unsigned long, int, int, int, int);
+    Copier copier_ = nullptr;
+    void* affichage_ = nullptr;
+    unsigned long dessin_ = 0;
+#endif
+};
+
 // La plus petite zone qui contient les deux.
 ZonePixels union_zones(const ZonePixels& a, const ZonePixels& b) {
     if (a.vide()) return b;
@@ -424,15 +474,23 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
         DemandesImage demandes;
         ImageRendue image_rendue;
         std::optional<TamponImage> tampon;
-        tampon.emplace();
+        const CopieZone copie_zone(fenetre);
+        if (!copie_zone.disponible()) tampon.emplace();
         bool tout_rendre = true;
         // Les zones des dernières images affichées, la plus récente en tête :
         // le tampon arrière d'âge n n'a pas vu les n − 1 dernières.
         const AgeTampon age_tampon(fenetre);
         std::array<ZonePixels, 3> zones_affichees{};
         std::size_t zones_connues = 0;
+        int largeur_presentee = 0, hauteur_presentee = 0;
         using Horloge = std::chrono::steady_clock;
         Horloge::time_point debut_precedent = Horloge::now() - intervalle_images;
+        // Pour outils/mesurer-image.sh : le nombre d'images présentées, écrit
+        // au plus une fois par seconde dans le fichier que nomme la variable
+        // d'environnement SIRVANE_COMPTE_IMAGES.
+        const char* fichier_compte = std::getenv("SIRVANE_COMPTE_IMAGES");
+        unsigned long long images_presentees = 0;
+        Horloge::time_point compte_ecrit = Horloge::now();
         while (glfwWindowShouldClose(fenetre) != GLFW_TRUE) {
             entree_recue() = false;
             bool attendu = false;
@@ -483,7 +541,10 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
             ZonePixels zone = image_rendue.comparer_et_garder(*donnees);
             bool neuf = false;
             const bool dans_tampon = tampon && tampon->lier(largeur, hauteur, neuf);
-            if (tout_rendre || neuf || !dans_tampon) {
+            // Le tampon arrière présenté par zones tient la dernière image entière.
+            const bool par_zones = copie_zone.disponible();
+            if (par_zones && !(largeur == largeur_presentee && hauteur == hauteur_presentee)) neuf = true;
+            if (tout_rendre || neuf || !(dans_tampon || par_zones)) {
                 if (!zone.vide() || tout_rendre || neuf) zone = ZonePixels{0, 0, largeur, hauteur};
             }
             tout_rendre = false;
@@ -518,7 +579,21 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
             for (std::size_t k = zones_affichees.size() - 1; k > 0; --k) zones_affichees[k] = zones_affichees[k - 1];
             zones_affichees[0] = zone;
             zones_connues = partiel ? std::min(zones_connues + 1, zones_affichees.size()) : 1;
-            glfwSwapBuffers(fenetre);
+            ++images_presentees;
+            if (fichier_compte != nullptr && Horloge::now() - compte_ecrit >= std::chrono::seconds(1)) {
+                compte_ecrit = Horloge::now();
+                if (std::FILE* f = std::fopen(fichier_compte, "w")) {
+                    std::fprintf(f, "%llu\n", images_presentees);
+                    std::fclose(f);
+                }
+            }
+            if (par_zones) {
+                copie_zone.presenter(zone, hauteur);
+                largeur_presentee = largeur;
+                hauteur_presentee = hauteur;
+            } else {
+                glfwSwapBuffers(fenetre);
+            }
         }
         tampon.reset();
         // L'application (et ses textures) part avant le contexte OpenGL.
