@@ -202,7 +202,10 @@ ZonePixels ImageRendue::comparer_et_garder(const ImDrawData& image) {
     // Garder l'image, dans les tampons déjà alloués.
     if (listes_.size() < static_cast<std::size_t>(image.CmdListsCount))
         listes_.resize(static_cast<std::size_t>(image.CmdListsCount));
+    // Les listes trouvées identiques sont déjà gardées telles quelles.
+    const bool memes_places = nombre_listes_ == image.CmdListsCount;
     for (int i = 0; i < image.CmdListsCount; ++i) {
+        if (i < debut_listes || (memes_places && i >= image.CmdListsCount - fin_listes)) continue;
         const ImDrawList& l = *image.CmdLists[i];
         Liste& copie = listes_[static_cast<std::size_t>(i)];
         copie.commandes.resize(l.CmdBuffer.Size);
