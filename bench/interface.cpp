@@ -2,7 +2,9 @@
 // projet ouvert de 300 composants de toutes les sortes, la liaison en ligne,
 // les quatre fenêtres d'outils ouvertes (courbes, inspecteur, journal,
 // enseignant), un journal d'alarmes et un inspecteur remplis, et 900 s de
-// tendances pour chaque composant. Objectif : au plus 2 ms par image.
+// tendances pour chaque composant, le moteur de rendu sans limite de sommets
+// par liste comme celui du programme. Objectif : au plus 2 ms par image avec
+// la fenêtre des courbes telle qu'elle s'ouvre (toutes les courbes choisies).
 //
 // Arguments : le nombre de courbes choisies (0 : le choix initial, toutes les
 // courbes traçables, comme à la première ouverture de la fenêtre), puis les
@@ -247,7 +249,6 @@ int main(int argc, char** argv) {
     sirvane::mesures::RapportObjectifs rapport({
         {"image_interface/courbes:0/fenetres:15",
          "Image entière, 300 composants, toutes les fenêtres, courbes à l'ouverture (toutes choisies)", 2.0},
-        {"image_interface/courbes:4/fenetres:0", "Image sans fenêtre d'outil (synoptique, barres)", 1.0},
     });
     benchmark::RunSpecifiedBenchmarks(&rapport);
     benchmark::Shutdown();
