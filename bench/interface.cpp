@@ -2,7 +2,9 @@
 // projet ouvert de 300 composants de toutes les sortes, la liaison en ligne,
 // les quatre fenêtres d'outils ouvertes (courbes, inspecteur, journal,
 // enseignant), un journal d'alarmes et un inspecteur remplis, et 900 s de
-// tendances pour chaque composant. Objectif : au plus 2 ms par image.
+// tendances pour chaque composant, le moteur de rendu sans limite de sommets
+// par liste comme celui du programme. Objectif : au plus 2 ms par image avec
+// la fenêtre des courbes telle qu'elle s'ouvre (toutes les courbes choisies).
 //
 // Arguments : le nombre de courbes choisies (0 : le choix initial, toutes les
 // courbes traçables, comme à la première ouverture de la fenêtre), puis les
@@ -144,6 +146,9 @@ void image_interface(benchmark::State& etat) {
     io.DisplaySize = ImVec2(1150, 620);
     io.DeltaTime = 1.0f / 60.0f;
     io.FontDefault = polices.normale;
+    // Comme le moteur OpenGL 3 du programme : pas de limite de 65 536 sommets
+    // par liste, toutes les courbes sont dessinées en entier.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     ImGui::StyleColorsDark();
     ContexteMesure ui(polices);
 
@@ -239,7 +244,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
     int nombre = static_cast<int>(arguments.size());
     benchmark::Initialize(&nombre, arguments.data());
-    benchmark::RunSpecifiedBenchmarks();
+    // La fenêtre des courbes telle qu'elle s'ouvre : le choix initial, toutes
+    // les courbes traçables.
+    sirvane::mesures::RapportObjectifs rapport({
+        {"image_interface/courbes:0/fenetres:15",
+         "Image entière, 300 composants, toutes les fenêtres, courbes à l'ouverture (toutes choisies)", 2.0},
+    });
+    benchmark::RunSpecifiedBenchmarks(&rapport);
     benchmark::Shutdown();
     return 0;
 }

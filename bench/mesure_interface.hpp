@@ -11,6 +11,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include <imgui.h>
 
@@ -119,5 +122,58 @@ inline Projet projet_mesure(std::size_t nombre) {
     }
     return Projet{std::move(m)};
 }
+
+// Un objectif : le temps de processeur médian d'une mesure (nom exact, sans
+// le suffixe « _median »), au plus `ms` millisecondes.
+struct Objectif {
+    std::string mesure;
+    std::string libelle;
+    double ms = 0.0;
+};
+
+// Le rapport ordinaire, puis une ligne par objectif : la médiane mesurée,
+// l'objectif, leur rapport et le verdict, tous dans la même exécution.
+class RapportObjectifs final : public benchmark::ConsoleReporter {
+public:
+    explicit RapportObjectifs(std::vector<Objectif> objectifs) : objectifs_(std::move(objectifs)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const bool mediane = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            const bool seule = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+            if (!mediane && !seule) continue;
+            const double ms = r.GetAdjustedCPUTime() * multiplicateur(r.time_unit) * 1e3;
+            mesures_.emplace_back(r.run_name.str(), ms);
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n");
+        for (const Objectif& o : objectifs_) {
+            const std::pair<std::string, double>* m = nullptr;
+            for (const auto& x : mesures_)
+                if (x.first == o.mesure) m = &x;
+            if (m == nullptr) continue;
+            std::printf("%s : %.3f ms de processeur par image — objectif au plus %.2f ms (rapport %.2f) %s\n",
+                        o.libelle.c_str(), m->second, o.ms, m->second / o.ms, m->second <= o.ms ? "atteint" : "MANQUÉ");
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    static double multiplicateur(benchmark::TimeUnit u) {
+        switch (u) {
+            case benchmark::kNanosecond: return 1e-9;
+            case benchmark::kMicrosecond: return 1e-6;
+            case benchmark::kMillisecond: return 1e-3;
+            case benchmark::kSecond: return 1.0;
+        }
+        return 1.0;
+    }
+    std::vector<Objectif> objectifs_;
+    std::vector<std::pair<std::string, double>> mesures_;
+};
 
 }  // namespace sirvane::mesures

@@ -1,11 +1,13 @@
 // Coût par image du synoptique, sans écran : 300 composants de toutes les
 // sortes sur l'image intégrée de l'automate, symboles animés en marche, en
-// exploitation avec la liaison en ligne. Objectif : au plus 1,5 ms par image.
+// exploitation avec la liaison en ligne. Objectif : au plus 1 ms par image.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
+#include <vector>
 
 #include <imgui.h>
 
@@ -64,4 +66,19 @@ BENCHMARK(BM_ImageSynoptique)->Arg(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Par défaut : 5 répétitions et leur médiane, la machine pouvant être
+    // chargée par ailleurs. Les options données sur la ligne de commande
+    // l'emportent.
+    std::vector<char*> arguments{argv[0]};
+    std::string defauts[] = {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
+                             "--benchmark_min_time=0.5"};
+    for (auto& d : defauts) arguments.push_back(d.data());
+    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
+    int nombre = static_cast<int>(arguments.size());
+    benchmark::Initialize(&nombre, arguments.data());
+    sirvane::mesures::RapportObjectifs rapport({{"BM_ImageSynoptique/300", "Synoptique seul, 300 composants", 1.0}});
+    benchmark::RunSpecifiedBenchmarks(&rapport);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,8 +2,12 @@
 #include "plateforme/fenetre.hpp"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <optional>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,8 @@
 #ifndef GL_CLAMP_TO_EDGE
 #define GL_CLAMP_TO_EDGE 0x812F
 #endif
+
+#include "plateforme/image_rendue.hpp"
 
 namespace sirvane {
 
@@ -109,6 +115,9 @@ public:
             glDeleteTextures(1, &nom);
             return nullptr;
         }
+        // Une nouvelle texture peut reprendre le nom d'une texture libérée :
+        // l'image suivante est rendue en entier.
+        nouvelle_texture_ = true;
         auto* texture = new Texture{reinterpret_cast<void*>(static_cast<std::uintptr_t>(nom)),
                                     static_cast<float>(image.largeur), static_cast<float>(image.hauteur)};
         std::shared_ptr<bool> vivant = vivant_;
@@ -124,6 +133,13 @@ public:
     const Polices& polices() const override { return polices_; }
 
     void fermer() override { glfwSetWindowShouldClose(fenetre_, GLFW_TRUE); }
+
+    // Pour la boucle : une texture a été créée depuis le dernier appel.
+    bool prendre_nouvelle_texture() {
+        const bool n = nouvelle_texture_;
+        nouvelle_texture_ = false;
+        return n;
+    }
 
     // Pour la boucle : les demandes de l'image qui vient de finir.
     DemandesImage prendre_demandes() {
@@ -160,6 +176,7 @@ private:
     DemandesImage demandes_;
     bool attente_ = false;
     bool attente_precedente_ = false;
+    bool nouvelle_texture_ = false;
     GLFWcursor* curseur_attente_ = nullptr;
 };
 
@@ -169,6 +186,12 @@ bool& entree_recue() {
     return recue;
 }
 void noter_entree() { entree_recue() = true; }
+
+// Le système de fenêtres demande de repeindre la fenêtre (contenu perdu).
+bool& a_repeindre() {
+    static bool demande = false;
+    return demande;
+}
 
 void installer_rappels_entree(GLFWwindow* f) {
     // Posés avant ceux du moteur d'ImGui, qui les appelle à son tour.
@@ -180,12 +203,216 @@ void installer_rappels_entree(GLFWwindow* f) {
     glfwSetCursorEnterCallback(f, [](GLFWwindow*, int) { noter_entree(); });
     glfwSetWindowFocusCallback(f, [](GLFWwindow*, int) { noter_entree(); });
     glfwSetWindowSizeCallback(f, [](GLFWwindow*, int, int) { noter_entree(); });
-    glfwSetWindowRefreshCallback(f, [](GLFWwindow*) { noter_entree(); });
+    glfwSetWindowRefreshCallback(f, [](GLFWwindow*) {
+        noter_entree();
+        a_repeindre() = true;
+    });
 }
 
 // Après une action, ImGui a besoin de quelques images pour se stabiliser
 // (survol, clic, fenêtres qui prennent leur taille).
 constexpr int images_apres_entree = 3;
+
+// Au plus 60 images par seconde : là où l'échange des tampons n'attend pas
+// l'écran (Xvfb, bureaux à distance, machines virtuelles), la boucle attend
+// les événements entre deux images au lieu de tourner à vide.
+constexpr std::chrono::microseconds intervalle_images(16'667);
+
+// L'image de la fenêtre gardée dans un tampon à nous (objet de tampon
+// d'image d'OpenGL 3) : seule la zone qui a changé y est redessinée, puis le
+// tampon entier est copié dans la fenêtre. Sans ces fonctions, chaque image
+// qui change est rendue en entier dans la fenêtre.
+#if defined(_WIN32)
+#define SIRVANE_APPEL_GL __stdcall
+#else
+#define SIRVANE_APPEL_GL
+#endif
+class TamponImage {
+public:
+    TamponImage() {
+        charger(gen_fb_, "glGenFramebuffers");
+        charger(del_fb_, "glDeleteFramebuffers");
+        charger(bind_fb_, "glBindFramebuffer");
+        charger(statut_fb_, "glCheckFramebufferStatus");
+        charger(gen_rb_, "glGenRenderbuffers");
+        charger(del_rb_, "glDeleteRenderbuffers");
+        charger(bind_rb_, "glBindRenderbuffer");
+        charger(stockage_rb_, "glRenderbufferStorage");
+        charger(attacher_rb_, "glFramebufferRenderbuffer");
+        charger(copier_fb_, "glBlitFramebuffer");
+        disponible_ = gen_fb_ && del_fb_ && bind_fb_ && statut_fb_ && gen_rb_ && del_rb_ && bind_rb_ &&
+                      stockage_rb_ && attacher_rb_ && copier_fb_;
+    }
+    ~TamponImage() { liberer(); }
+    TamponImage(const TamponImage&) = delete;
+    TamponImage& operator=(const TamponImage&) = delete;
+
+    // Prépare le tampon à la taille donnée et le lie en cible du dessin ;
+    // `neuf` : son contenu est perdu (à redessiner en entier). Faux : pas de
+    // tampon, dessiner dans la fenêtre.
+    bool lier(int largeur, int hauteur, bool& neuf) {
+        neuf = false;
+        if (!disponible_) return false;
+        if (fb_ == 0 || largeur != largeur_ || hauteur != hauteur_) {
+            liberer();
+            gen_fb_(1, &fb_);
+            gen_rb_(1, &rb_);
+            bind_rb_(GL_RENDERBUFFER_, rb_);
+            stockage_rb_(GL_RENDERBUFFER_, GL_RGBA8_, largeur, hauteur);
+            bind_rb_(GL_RENDERBUFFER_, 0);
+            bind_fb_(GL_FRAMEBUFFER_, fb_);
+            attacher_rb_(GL_FRAMEBUFFER_, GL_COLOR_ATTACHMENT0_, GL_RENDERBUFFER_, rb_);
+            const bool complet = statut_fb_(GL_FRAMEBUFFER_) == GL_FRAMEBUFFER_COMPLETE_;
+            bind_fb_(GL_FRAMEBUFFER_, 0);
+            if (!complet || glGetError() != GL_NO_ERROR) {
+                liberer();
+                disponible_ = false;
+                return false;
+            }
+            largeur_ = largeur;
+            hauteur_ = hauteur;
+            neuf = true;
+        }
+        bind_fb_(GL_FRAMEBUFFER_, fb_);
+        return true;
+    }
+
+    // La fenêtre redevient la cible du dessin.
+    void delier() { bind_fb_(GL_FRAMEBUFFER_, 0); }
+
+    // Copie la zone donnée du tampon dans la fenêtre, qui redevient la cible.
+    void copier_dans_fenetre(const ZonePixels& z) {
+        bind_fb_(GL_READ_FRAMEBUFFER_, fb_);
+        bind_fb_(GL_DRAW_FRAMEBUFFER_, 0);
+        // OpenGL compte les lignes depuis le bas.
+        const int y0 = hauteur_ - z.y1, y1 = hauteur_ - z.y0;
+        copier_fb_(z.x0, y0, z.x1, y1, z.x0, y0, z.x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        bind_fb_(GL_FRAMEBUFFER_, 0);
+    }
+
+private:
+    static constexpr GLenum GL_FRAMEBUFFER_ = 0x8D40, GL_READ_FRAMEBUFFER_ = 0x8CA8, GL_DRAW_FRAMEBUFFER_ = 0x8CA9,
+                            GL_RENDERBUFFER_ = 0x8D41, GL_COLOR_ATTACHMENT0_ = 0x8CE0,
+                            GL_FRAMEBUFFER_COMPLETE_ = 0x8CD5, GL_RGBA8_ = 0x8058;
+    template <typename F>
+    static void charger(F& f, const char* nom) {
+        f = reinterpret_cast<F>(glfwGetProcAddress(nom));
+    }
+    void liberer() {
+        if (fb_ != 0) del_fb_(1, &fb_);
+        if (rb_ != 0) del_rb_(1, &rb_);
+        fb_ = rb_ = 0;
+        largeur_ = hauteur_ = 0;
+    }
+
+    void(SIRVANE_APPEL_GL* gen_fb_)(GLsizei, GLuint*) = nullptr;
+    void(SIRVANE_APPEL_GL* del_fb_)(GLsizei, const GLuint*) = nullptr;
+    void(SIRVANE_APPEL_GL* bind_fb_)(GLenum, GLuint) = nullptr;
+    GLenum(SIRVANE_APPEL_GL* statut_fb_)(GLenum) = nullptr;
+    void(SIRVANE_APPEL_GL* gen_rb_)(GLsizei, GLuint*) = nullptr;
+    void(SIRVANE_APPEL_GL* del_rb_)(GLsizei, const GLuint*) = nullptr;
+    void(SIRVANE_APPEL_GL* bind_rb_)(GLenum, GLuint) = nullptr;
+    void(SIRVANE_APPEL_GL* stockage_rb_)(GLenum, GLenum, GLsizei, GLsizei) = nullptr;
+    void(SIRVANE_APPEL_GL* attacher_rb_)(GLenum, GLenum, GLenum, GLuint) = nullptr;
+    void(SIRVANE_APPEL_GL* copier_fb_)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield,
+                                        GLenum) = nullptr;
+    bool disponible_ = false;
+    GLuint fb_ = 0, rb_ = 0;
+    int largeur_ = 0, hauteur_ = 0;
+};
+
+// L'âge du tampon arrière de la fenêtre (GLX_EXT_buffer_age) : 1, il tient
+// l'image affichée juste avant ; 2, celle d'avant ; 0, inconnu (tout copier).
+#if !defined(_WIN32)
+extern "C" void* glfwGetX11Display(void);
+extern "C" unsigned long glfwGetGLXWindow(GLFWwindow* fenetre);
+#endif
+class AgeTampon {
+public:
+    explicit AgeTampon(GLFWwindow* fenetre) : fenetre_(fenetre) {
+#if !defined(_WIN32)
+        if (glfwExtensionSupported("GLX_EXT_buffer_age") == GLFW_TRUE) {
+            interroger_ = reinterpret_cast<Interroger>(glfwGetProcAddress("glXQueryDrawable"));
+            affichage_ = glfwGetX11Display();
+            dessin_ = glfwGetGLXWindow(fenetre_);
+        }
+#endif
+    }
+    unsigned age() const {
+        unsigned valeur = 0;
+#if !defined(_WIN32)
+        constexpr int GLX_BACK_BUFFER_AGE_EXT_ = 0x20F4;
+        if (interroger_ != nullptr && affichage_ != nullptr && dessin_ != 0)
+            interroger_(affichage_, dessin_, GLX_BACK_BUFFER_AGE_EXT_, &valeur);
+#endif
+        return valeur;
+    }
+
+private:
+    GLFWwindow* fenetre_;
+#if !defined(_WIN32)
+    using Interroger = void (*)(void*, unsigned long, int, unsigned*);
+    Interroger interroger_ = nullptr;
+    void* affichage_ = nullptr;
+    unsigned long dessin_ = 0;
+#endif
+};
+
+// Avec le rendu logiciel de Mesa (Xvfb, bureaux à distance, machines
+// virtuelles sans carte graphique), l'échange des tampons copie la fenêtre
+// entière et n'attend pas l'écran : la fenêtre est alors présentée par
+// GLX_MESA_copy_sub_buffer, zone changée seulement. Le tampon arrière n'est
+// jamais échangé, il garde donc l'image entière et seule la zone changée y
+// est redessinée. Ailleurs (carte graphique, Windows) : échange ordinaire.
+class CopieZone {
+public:
+    CopieZone(GLFWwindow* fenetre) {
+#if !defined(_WIN32)
+        const char* rendu = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const std::string nom = rendu != nullptr ? rendu : "";
+        const bool logiciel = nom.find("llvmpipe") != std::string::npos ||
+                              nom.find("softpipe") != std::string::npos || nom.find("swrast") != std::string::npos;
+        if (logiciel && glfwExtensionSupported("GLX_MESA_copy_sub_buffer") == GLFW_TRUE) {
+            copier_ = reinterpret_cast<Copier>(glfwGetProcAddress("glXCopySubBufferMESA"));
+            affichage_ = glfwGetX11Display();
+            dessin_ = glfwGetGLXWindow(fenetre);
+        }
+#else
+        (void)fenetre;
+#endif
+    }
+    bool disponible() const {
+#if !defined(_WIN32)
+        return copier_ != nullptr && affichage_ != nullptr && dessin_ != 0;
+#else
+        return false;
+#endif
+    }
+    // Présente la zone (pixels, origine en haut à gauche) d'une fenêtre de `hauteur` pixels.
+    void presenter(const ZonePixels& z, int hauteur) const {
+#if !defined(_WIN32)
+        copier_(affichage_, dessin_, z.x0, hauteur - z.y1, z.x1 - z.x0, z.y1 - z.y0);
+#else
+        (void)z;
+        (void)hauteur;
+#endif
+    }
+
+private:
+#if !defined(_WIN32)
+    using Copier = void (*)(void*, unsigned long, int, int, int, int);
+    Copier copier_ = nullptr;
+    void* affichage_ = nullptr;
+    unsigned long dessin_ = 0;
+#endif
+};
+
+// La plus petite zone qui contient les deux.
+ZonePixels union_zones(const ZonePixels& a, const ZonePixels& b) {
+    if (a.vide()) return b;
+    if (b.vide()) return a;
+    return ZonePixels{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
 
 // Libère GLFW à la sortie, quoi qu'il arrive.
 struct SessionGlfw {
@@ -251,15 +478,46 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
 
         int images_a_faire = images_apres_entree;
         DemandesImage demandes;
+        ImageRendue image_rendue;
+        std::optional<TamponImage> tampon;
+        const CopieZone copie_zone(fenetre);
+        if (!copie_zone.disponible()) tampon.emplace();
+        bool tout_rendre = true;
+        // Les zones des dernières images affichées, la plus récente en tête :
+        // le tampon arrière d'âge n n'a pas vu les n − 1 dernières.
+        const AgeTampon age_tampon(fenetre);
+        std::array<ZonePixels, 3> zones_affichees{};
+        std::size_t zones_connues = 0;
+        int largeur_presentee = 0, hauteur_presentee = 0;
+        using Horloge = std::chrono::steady_clock;
+        Horloge::time_point debut_precedent = Horloge::now() - intervalle_images;
+        // Pour outils/mesurer-image.sh : le nombre d'images présentées, écrit
+        // au plus une fois par seconde dans le fichier que nomme la variable
+        // d'environnement SIRVANE_COMPTE_IMAGES.
+        const char* fichier_compte = std::getenv("SIRVANE_COMPTE_IMAGES");
+        unsigned long long images_presentees = 0;
+        Horloge::time_point compte_ecrit = Horloge::now();
         while (glfwWindowShouldClose(fenetre) != GLFW_TRUE) {
             entree_recue() = false;
-            if (images_a_faire > 0 || (demandes.delai() && demandes.delai()->count() == 0)) {
-                glfwPollEvents();
-            } else if (demandes.delai()) {
-                glfwWaitEventsTimeout(static_cast<double>(demandes.delai()->count()) / 1000.0);
-            } else {
-                glfwWaitEvents();
+            bool attendu = false;
+            if (!(images_a_faire > 0 || (demandes.delai() && demandes.delai()->count() == 0))) {
+                if (demandes.delai()) {
+                    glfwWaitEventsTimeout(static_cast<double>(demandes.delai()->count()) / 1000.0);
+                } else {
+                    glfwWaitEvents();
+                }
+                attendu = true;
             }
+            // Jamais plus de 60 images par seconde : les événements sont
+            // traités pendant l'attente, l'image vient à l'échéance.
+            const Horloge::time_point echeance = debut_precedent + intervalle_images;
+            for (Horloge::time_point t = Horloge::now(); t < echeance && glfwWindowShouldClose(fenetre) != GLFW_TRUE;
+                 t = Horloge::now()) {
+                glfwWaitEventsTimeout(std::chrono::duration<double>(echeance - t).count());
+                attendu = true;
+            }
+            if (!attendu) glfwPollEvents();
+            debut_precedent = Horloge::now();
             if (glfwWindowShouldClose(fenetre) == GLFW_TRUE) break;
             if (entree_recue()) images_a_faire = images_apres_entree;
             if (images_a_faire > 0) --images_a_faire;
@@ -269,6 +527,7 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
             glfwGetFramebufferSize(fenetre, &largeur, &hauteur);
             if (largeur <= 0 || hauteur <= 0) {
                 demandes.effacer();
+                tout_rendre = true;
                 continue;
             }
 
@@ -280,13 +539,69 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
             contexte.appliquer_curseur();
             demandes = contexte.prendre_demandes();
 
+            // Une image identique à la dernière rendue n'est ni rendue ni
+            // affichée ; sinon seule la zone qui a changé est redessinée.
+            ImDrawData* donnees = ImGui::GetDrawData();
+            if (contexte.prendre_nouvelle_texture() || a_repeindre()) tout_rendre = true;
+            a_repeindre() = false;
+            ZonePixels zone = image_rendue.comparer_et_garder(*donnees);
+            bool neuf = false;
+            const bool dans_tampon = tampon && tampon->lier(largeur, hauteur, neuf);
+            // Le tampon arrière présenté par zones tient la dernière image entière.
+            const bool par_zones = copie_zone.disponible();
+            if (par_zones && !(largeur == largeur_presentee && hauteur == hauteur_presentee)) neuf = true;
+            if (tout_rendre || neuf || !(dans_tampon || par_zones)) {
+                if (!zone.vide() || tout_rendre || neuf) zone = ZonePixels{0, 0, largeur, hauteur};
+            }
+            tout_rendre = false;
+            if (zone.vide()) {
+                if (dans_tampon) tampon->delier();
+                continue;
+            }
+            const bool partiel = !(zone == ZonePixels{0, 0, largeur, hauteur});
+            if (partiel) restreindre_a_zone(*donnees, zone);
+
             glViewport(0, 0, largeur, hauteur);
             const ImVec4 fond = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
             glClearColor(fond.x, fond.y, fond.z, 1.0f);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(zone.x0, hauteur - zone.y1, zone.x1 - zone.x0, zone.y1 - zone.y0);
             glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            glfwSwapBuffers(fenetre);
+            glDisable(GL_SCISSOR_TEST);
+            ImGui_ImplOpenGL3_RenderDrawData(donnees);
+            if (dans_tampon) {
+                // Le tampon arrière garde une image déjà affichée : seules
+                // les zones changées depuis sont à copier ; sinon tout.
+                const ZonePixels entier{0, 0, largeur, hauteur};
+                const unsigned age = age_tampon.age();
+                ZonePixels a_copier = partiel ? zone : entier;
+                if (partiel && age >= 1 && age - 1 <= zones_connues && age <= zones_affichees.size()) {
+                    for (unsigned k = 0; k + 1 < age; ++k) a_copier = union_zones(a_copier, zones_affichees[k]);
+                } else {
+                    a_copier = entier;
+                }
+                tampon->copier_dans_fenetre(a_copier);
+            }
+            for (std::size_t k = zones_affichees.size() - 1; k > 0; --k) zones_affichees[k] = zones_affichees[k - 1];
+            zones_affichees[0] = zone;
+            zones_connues = partiel ? std::min(zones_connues + 1, zones_affichees.size()) : 1;
+            ++images_presentees;
+            if (fichier_compte != nullptr && Horloge::now() - compte_ecrit >= std::chrono::seconds(1)) {
+                compte_ecrit = Horloge::now();
+                if (std::FILE* f = std::fopen(fichier_compte, "w")) {
+                    std::fprintf(f, "%llu\n", images_presentees);
+                    std::fclose(f);
+                }
+            }
+            if (par_zones) {
+                copie_zone.presenter(zone, hauteur);
+                largeur_presentee = largeur;
+                hauteur_presentee = hauteur;
+            } else {
+                glfwSwapBuffers(fenetre);
+            }
         }
+        tampon.reset();
         // L'application (et ses textures) part avant le contexte OpenGL.
         application.reset();
     }

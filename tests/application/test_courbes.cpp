@@ -667,5 +667,33 @@ TEST(CourbesApplication, ChoixInitialPuisSuiviDesComposants) {
     EXPECT_EQ(banc.app->courbes_choisies, (std::vector<CourbeChoisie>{{0, "T1 bis"}, {1, "M1"}}));
 }
 
+TEST(PointsCourbes, ReductionParTrancheGardeLesPicsEtLesCoupures) {
+    // 1000 échantillons sur [0, 100] en 10 tranches : au plus 4 points par
+    // tranche, le pic et le creux de chaque tranche gardés, la valeur non
+    // finie à sa place.
+    std::deque<Echantillon> e;
+    for (int i = 0; i < 1000; ++i) e.emplace_back(0.1 * i, (i % 7) * 1.0);
+    e[333].second = 1000.0;
+    e[666].second = -1000.0;
+    e[500].second = std::nan("");
+    std::vector<PointTrace> points;
+    copier_points_visibles(e, 1.0, 100.0, 10, points);
+    EXPECT_LE(points.size(), 4u * 11u + 1u);
+    EXPECT_EQ(points.front(), (PointTrace{0.0, 0.0}));
+    EXPECT_EQ(points.back().x, e.back().first);
+    auto trouve = [&](double x) {
+        return std::any_of(points.begin(), points.end(), [&](const PointTrace& p) { return p.x == x; });
+    };
+    EXPECT_TRUE(trouve(e[333].first));
+    EXPECT_TRUE(trouve(e[666].first));
+    EXPECT_TRUE(std::any_of(points.begin(), points.end(), [](const PointTrace& p) { return std::isnan(p.y); }));
+    EXPECT_TRUE(std::is_sorted(points.begin(), points.end(),
+                               [](const PointTrace& a, const PointTrace& b) { return a.x < b.x; }));
+    // Peu d'échantillons : tous, comme points_visibles.
+    e[500].second = 3.0;
+    copier_points_visibles(e, 1.0, 100.0, 1000, points);
+    EXPECT_EQ(points, points_visibles(e, 1.0, 100.0));
+}
+
 }  // namespace
 }  // namespace sirvane

@@ -293,5 +293,45 @@ TEST(InspecteurFenetre, UnTexteTropLongEstEntierDansSaBulle) {
     EXPECT_NEAR(w->ContentSize.x, largeur, 2.0f);
 }
 
+// Les lignes visibles sont copiées après la lecture des filtres : si la tâche
+// a ajouté des échanges entre-temps (et poussé les plus anciens dehors), les
+// positions glissent d'autant et chaque ligne reste l'échange lu.
+TEST(VueInspecteur, LesPositionsSuiventLeJournalQuiAvance) {
+    auto journal = partager<JournalEchanges>();
+    for (int i = 0; i < 5; ++i)
+        ajouter_echange(journal, echange(i % 2 == 0 ? SensEchange::Lecture : SensEchange::Ecriture,
+                                         ResultatEchange::ok(), "e" + std::to_string(i)));
+    VueEchanges vue;
+    journal->avec([&](const JournalEchanges& j) {
+        vue.total = j.total_echanges;
+        filtrer_vue(vue, j.echanges, true, false, true, false);  // les lectures : e0, e2, e4
+    });
+    ASSERT_EQ(vue.positions, (std::vector<std::uint32_t>{0, 2, 4}));
+    std::vector<EchangeModbus> lignes;
+    copier_vue(journal, vue, vue.positions, 1, 3, lignes);
+    ASSERT_EQ(lignes.size(), 2u);
+    EXPECT_EQ(lignes[0].valeurs, "e2");
+    EXPECT_EQ(lignes[1].valeurs, "e4");
+
+    // Deux échanges de plus, les deux premiers retirés (comme au-delà de la capacité).
+    journal->avec([&](JournalEchanges& j) {
+        for (int i = 5; i < 7; ++i) {
+            j.echanges.push_back(echange(SensEchange::Lecture, ResultatEchange::ok(), "e" + std::to_string(i)));
+            ++j.total_echanges;
+            j.echanges.pop_front();
+        }
+    });
+    copier_vue(journal, vue, vue.positions, 0, 3, lignes);
+    ASSERT_EQ(lignes.size(), 3u);
+    EXPECT_EQ(lignes[0], EchangeModbus{});  // e0 est sorti du journal
+    EXPECT_EQ(lignes[1].valeurs, "e2");
+    EXPECT_EQ(lignes[2].valeurs, "e4");
+
+    // Journal vidé : plus rien à copier.
+    journal->avec([](JournalEchanges& j) { j.echanges.clear(); });
+    copier_vue(journal, vue, vue.positions, 0, 3, lignes);
+    for (const EchangeModbus& e : lignes) EXPECT_EQ(e, EchangeModbus{});
+}
+
 }  // namespace
 }  // namespace sirvane

@@ -1,6 +1,7 @@
 #include "application/courbes/courbes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -61,16 +62,38 @@ bool contient(const std::vector<CourbeChoisie>& liste, const CourbeChoisie& cour
 
 std::vector<CourbeChoisie> composants_tracables(const std::vector<WidgetSupervision>& composants) {
     std::vector<CourbeChoisie> tracables;
-    for (std::size_t i = 0; i < composants.size(); ++i) {
-        const auto* bouton = std::get_if<BoutonCapteur>(&composants[i].type_widget);
-        if (bouton != nullptr && bouton->comportement == Comportement::Monostable) continue;
-        tracables.emplace_back(i, composants[i].nom);
-    }
+    composants_tracables(composants, tracables);
     return tracables;
 }
 
+void composants_tracables(const std::vector<WidgetSupervision>& composants, std::vector<CourbeChoisie>& tracables) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < composants.size(); ++i) {
+        const auto* bouton = std::get_if<BoutonCapteur>(&composants[i].type_widget);
+        if (bouton != nullptr && bouton->comportement == Comportement::Monostable) continue;
+        if (n < tracables.size()) {
+            tracables[n].first = i;
+            tracables[n].second.assign(composants[i].nom);
+        } else {
+            tracables.emplace_back(i, composants[i].nom);
+        }
+        ++n;
+    }
+    tracables.resize(n);
+}
+
 void garder_courbes_tracables(std::vector<CourbeChoisie>& choisies, const std::vector<CourbeChoisie>& tracables) {
-    std::erase_if(choisies, [&](const CourbeChoisie& c) { return !contient(tracables, c); });
+    // La liste traçable va par position croissante (celle des composants) :
+    // une dichotomie par position, puis le nom.
+    const auto par_index = [](const CourbeChoisie& a, const CourbeChoisie& b) { return a.first < b.first; };
+    if (!std::is_sorted(tracables.begin(), tracables.end(), par_index)) {
+        std::erase_if(choisies, [&](const CourbeChoisie& c) { return !contient(tracables, c); });
+        return;
+    }
+    std::erase_if(choisies, [&](const CourbeChoisie& c) {
+        auto [debut, fin] = std::equal_range(tracables.begin(), tracables.end(), c, par_index);
+        return std::find(debut, fin, c) == fin;
+    });
 }
 
 void choix_initial_courbes(std::vector<CourbeChoisie>& choisies, const std::vector<CourbeChoisie>& tracables) {
@@ -90,10 +113,47 @@ std::pair<double, double> bornes_courbes(double t, double duree_courbes, const s
 
 std::vector<PointTrace> points_visibles(const std::deque<Echantillon>& echantillons, double t0, double t1) {
     std::vector<PointTrace> points;
-    for (const auto& [temps, valeur] : echantillons) {
-        if (temps >= t0 - 1.0 && temps <= t1) points.push_back(PointTrace{temps, valeur});
-    }
+    copier_points_visibles(echantillons, t0, t1, 0, points);
     return points;
+}
+
+void copier_points_visibles(const std::deque<Echantillon>& echantillons, double t0, double t1, std::size_t tranches,
+                            std::vector<PointTrace>& points) {
+    points.clear();
+    const double gauche = t0 - 1.0;
+    const auto debut = std::lower_bound(echantillons.begin(), echantillons.end(), gauche,
+                                        [](const Echantillon& e, double t) { return e.first < t; });
+    const auto fin = std::upper_bound(debut, echantillons.end(), t1,
+                                      [](double t, const Echantillon& e) { return t < e.first; });
+    const std::size_t nombre = static_cast<std::size_t>(fin - debut);
+    if (tranches == 0 || nombre <= 4 * tranches || !(t1 > gauche)) {
+        for (auto it = debut; it != fin; ++it) points.push_back(PointTrace{it->first, it->second});
+        return;
+    }
+    // Par tranche de temps : premier, plus bas, plus haut, dernier.
+    const double largeur = (t1 - gauche) / static_cast<double>(tranches);
+    auto it = debut;
+    while (it != fin) {
+        if (!std::isfinite(it->second)) {
+            points.push_back(PointTrace{it->first, it->second});
+            ++it;
+            continue;
+        }
+        const double tranche = std::floor((it->first - gauche) / largeur);
+        auto premier = it, bas = it, haut = it, dernier = it;
+        for (++it; it != fin && std::isfinite(it->second) && std::floor((it->first - gauche) / largeur) == tranche;
+             ++it) {
+            if (it->second < bas->second) bas = it;
+            if (it->second > haut->second) haut = it;
+            dernier = it;
+        }
+        std::array<std::deque<Echantillon>::const_iterator, 4> garder = {premier, bas, haut, dernier};
+        std::sort(garder.begin(), garder.end());
+        for (std::size_t k = 0; k < garder.size(); ++k) {
+            if (k > 0 && garder[k] == garder[k - 1]) continue;
+            points.push_back(PointTrace{garder[k]->first, garder[k]->second});
+        }
+    }
 }
 
 std::string nom_ligne_courbe(const std::string& composant, const std::string& unite) {
@@ -113,16 +173,34 @@ std::string etiquette_point_courbe(const std::string* ligne, double x, double y)
 std::vector<LigneTrace> series_courbes(const HistoriqueTendances& historique, const std::string& nom_systeme,
                                        const std::vector<CourbeChoisie>& courbes_choisies, double t0, double t1) {
     std::vector<LigneTrace> lignes;
-    for (const auto& [index, nom] : courbes_choisies) {
-        const auto serie = historique.find(CleSerie{nom_systeme, index, nom});
-        if (serie == historique.end()) continue;  // rien d'échantillonné : pas de ligne
-        LigneTrace ligne;
-        ligne.nom = nom_ligne_courbe(nom, serie->second.unite);
-        ligne.points = points_visibles(serie->second.echantillons, t0, t1);
-        ligne.epaisseur = 2.0f;
-        lignes.push_back(std::move(ligne));
-    }
+    lignes.resize(series_courbes(historique, nom_systeme, courbes_choisies, t0, t1, 0, lignes));
     return lignes;
+}
+
+std::size_t series_courbes(const HistoriqueTendances& historique, const std::string& nom_systeme,
+                           const std::vector<CourbeChoisie>& courbes_choisies, double t0, double t1,
+                           std::size_t tranches, std::vector<LigneTrace>& lignes) {
+    // Une seule clé de recherche, dont les textes gardent leur place.
+    static thread_local CleSerie cle;
+    cle.systeme.assign(nom_systeme);
+    std::size_t n = 0;
+    for (const auto& [index, nom] : courbes_choisies) {
+        cle.index = index;
+        cle.composant.assign(nom);
+        const auto serie = historique.find(cle);
+        if (serie == historique.end()) continue;  // rien d'échantillonné : pas de ligne
+        if (n == lignes.size()) lignes.emplace_back();
+        LigneTrace& ligne = lignes[n++];
+        ligne.nom.assign(nom);
+        if (!serie->second.unite.empty()) {
+            ligne.nom.append(" (");
+            ligne.nom.append(serie->second.unite);
+            ligne.nom.append(")");
+        }
+        copier_points_visibles(serie->second.echantillons, t0, t1, tranches, ligne.points);
+        ligne.epaisseur = 2.0f;
+    }
+    return n;
 }
 
 // --- L'export CSV ----------------------------------------------------------------
@@ -217,11 +295,16 @@ EtatTrace trace_courbes(const std::string& nom_systeme, const std::vector<Courbe
     options.x_max = t1;
     options.etiquette_x = etiquette_axe_temps;
     options.etiquette_survol = etiquette_point_courbe;
-    // Le magasin reste verrouillé pendant tout le dessin du tracé.
-    return tendances->avec([&](const HistoriqueTendances& h) {
-        const std::vector<LigneTrace> lignes = series_courbes(h, nom_systeme, courbes_choisies, t0, t1);
-        return tracer_lignes(id_trace_courbes, ImVec2(0.0f, 0.0f), options, lignes);
+    // Le magasin n'est verrouillé que le temps de copier ce qui se dessine :
+    // deux tranches de temps par colonne de pixels du tracé au plus. Les
+    // lignes gardent leur place d'une image à l'autre (fil de l'interface).
+    static std::vector<LigneTrace> lignes;
+    const std::size_t tranches =
+        2 * static_cast<std::size_t>(std::max(1.0f, std::ceil(ImGui::GetContentRegionAvail().x)));
+    const std::size_t n = tendances->avec([&](const HistoriqueTendances& h) {
+        return series_courbes(h, nom_systeme, courbes_choisies, t0, t1, tranches, lignes);
     });
+    return tracer_lignes(id_trace_courbes, ImVec2(0.0f, 0.0f), options, std::span<const LigneTrace>(lignes.data(), n));
 }
 
 void volet_choix_courbes(const std::vector<CourbeChoisie>& tracables, std::vector<CourbeChoisie>& courbes_choisies) {
@@ -252,7 +335,19 @@ void liste_choix_courbes(const std::vector<CourbeChoisie>& tracables, std::vecto
         ImGui::TextUnformatted(texte_aucun_composant_tracable);
         return;
     }
-    for (std::size_t k = 0; k < tracables.size(); ++k) {
+    // Seules les cases visibles sont construites (toutes ont la même hauteur).
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(tracables.size()), ImGui::GetFrameHeightWithSpacing());
+    while (clipper.Step()) {
+        for (int ligne = clipper.DisplayStart; ligne < clipper.DisplayEnd; ++ligne)
+            case_choix_courbe(tracables, static_cast<std::size_t>(ligne), courbes_choisies);
+    }
+    clipper.End();
+}
+
+void case_choix_courbe(const std::vector<CourbeChoisie>& tracables, std::size_t k,
+                       std::vector<CourbeChoisie>& courbes_choisies) {
+    {
         const CourbeChoisie& courbe = tracables[k];
         bool cochee = contient(courbes_choisies, courbe);
         ImGui::PushID(static_cast<int>(k));
@@ -267,7 +362,7 @@ void liste_choix_courbes(const std::vector<CourbeChoisie>& tracables, std::vecto
             ImGui::TextUnformatted(courbe.second.c_str());
         }
         ImGui::PopID();
-        if (!change) continue;
+        if (!change) return;
         if (cochee) {
             courbes_choisies.push_back(courbe);
         } else {

@@ -49,6 +49,9 @@ inline constexpr float hauteur_max_choix_courbes = 330.0f;
 // Les composants traçables d'un système, dans son ordre : tous sauf les
 // boutons monostables.
 std::vector<CourbeChoisie> composants_tracables(const std::vector<WidgetSupervision>& composants);
+// La même liste, dans `tracables` dont les textes gardent leur place d'une
+// image à l'autre.
+void composants_tracables(const std::vector<WidgetSupervision>& composants, std::vector<CourbeChoisie>& tracables);
 // Retire de `choisies` les paires sans égale (même position, même nom) dans
 // `tracables` ; les autres gardent leur ordre.
 void garder_courbes_tracables(std::vector<CourbeChoisie>& choisies, const std::vector<CourbeChoisie>& tracables);
@@ -63,6 +66,13 @@ void retirer_courbe(std::vector<CourbeChoisie>& choisies, const CourbeChoisie& c
 std::pair<double, double> bornes_courbes(double t, double duree_courbes, const std::optional<double>& pause_courbes);
 // Les échantillons dont l'heure est dans [t₀ − 1, t₁], du plus ancien au plus récent.
 std::vector<PointTrace> points_visibles(const std::deque<Echantillon>& echantillons, double t0, double t1);
+// Les mêmes échantillons (trouvés par dichotomie, l'heure allant croissant)
+// écrits dans `points`, réduits quand ils sont plus de quatre par tranche de
+// (t₁ − t₀) / `tranches` : le premier, le plus bas, le plus haut et le
+// dernier de chaque tranche, dans leur ordre, si bien qu'aucun pic ne se
+// perd ; une valeur non finie reste à sa place (elle coupe la ligne).
+void copier_points_visibles(const std::deque<Echantillon>& echantillons, double t0, double t1, std::size_t tranches,
+                            std::vector<PointTrace>& points);
 // Le nom d'une ligne : le nom du composant, suivi de l'unité entre parenthèses
 // quand elle n'est pas vide.
 std::string nom_ligne_courbe(const std::string& composant, const std::string& unite);
@@ -75,6 +85,12 @@ std::string etiquette_point_courbe(const std::string* ligne, double x, double y)
 // Les lignes du tracé pour les courbes choisies (celles qui ont une série).
 std::vector<LigneTrace> series_courbes(const HistoriqueTendances& historique, const std::string& nom_systeme,
                                        const std::vector<CourbeChoisie>& courbes_choisies, double t0, double t1);
+// Les mêmes lignes écrites dans les `n` premières de `lignes` (qui gardent
+// leur place d'une image à l'autre), points réduits à `tranches` tranches
+// (copier_points_visibles) ; rend n.
+std::size_t series_courbes(const HistoriqueTendances& historique, const std::string& nom_systeme,
+                           const std::vector<CourbeChoisie>& courbes_choisies, double t0, double t1,
+                           std::size_t tranches, std::vector<LigneTrace>& lignes);
 
 // --- L'export CSV ----------------------------------------------------------------
 
@@ -118,5 +134,8 @@ EtatTrace trace_courbes(const std::string& nom_systeme, const std::vector<Courbe
 // La colonne du choix et sa liste de cases.
 void volet_choix_courbes(const std::vector<CourbeChoisie>& tracables, std::vector<CourbeChoisie>& courbes_choisies);
 void liste_choix_courbes(const std::vector<CourbeChoisie>& tracables, std::vector<CourbeChoisie>& courbes_choisies);
+// La case de la `k`-ième courbe traçable.
+void case_choix_courbe(const std::vector<CourbeChoisie>& tracables, std::size_t k,
+                       std::vector<CourbeChoisie>& courbes_choisies);
 
 }  // namespace sirvane

@@ -94,11 +94,18 @@ constexpr std::size_t sommets_par_disque = 64;
 // Dessine la ligne sans dépasser `sommets_permis`, diminué de ce qu'elle a coûté.
 void dessiner_ligne(ImDrawList& dessin, const EtatTrace& etat, const LigneTrace& ligne, ImU32 couleur,
                     std::size_t& sommets_permis) {
-    std::vector<ImVec2> troncon;
-    std::vector<ImVec2> reduit;
+    // Tampons gardés d'une ligne et d'une image à l'autre (fil de l'interface).
+    static std::vector<ImVec2> troncon;
+    static std::vector<ImVec2> reduit;
+    troncon.clear();
     auto vider = [&] {
         if (troncon.empty()) return;
-        reduire_par_colonne(troncon, reduit);
+        // Au plus deux points par colonne en moyenne : rien à réduire.
+        if (static_cast<float>(troncon.size()) <= 2.0f * (etat.zone_max.x - etat.zone_min.x)) {
+            reduit.swap(troncon);
+        } else {
+            reduire_par_colonne(troncon, reduit);
+        }
         troncon.clear();
         if (reduit.size() == 1) {
             if (sommets_permis < sommets_par_disque) return;
@@ -112,12 +119,19 @@ void dessiner_ligne(ImDrawList& dessin, const EtatTrace& etat, const LigneTrace&
                            ligne.epaisseur);
         sommets_permis -= reduit.size() * sommets_par_point;
     };
+    // vers_ecran, ses facteurs calculés une fois pour la ligne.
+    const double ex = etat.x_max - etat.x_min;
+    const double ey = etat.y.max - etat.y.min;
+    const double kx = ex > 0.0 ? static_cast<double>(etat.zone_max.x - etat.zone_min.x) / ex : 0.0;
+    const double ky = ey > 0.0 ? static_cast<double>(etat.zone_max.y - etat.zone_min.y) / ey : 0.0;
+    troncon.reserve(ligne.points.size());
     for (const PointTrace& p : ligne.points) {
         if (!fini(p)) {
             vider();  // une valeur non finie coupe la ligne
             continue;
         }
-        troncon.push_back(etat.vers_ecran(p));
+        troncon.emplace_back(etat.zone_min.x + static_cast<float>((p.x - etat.x_min) * kx),
+                             etat.zone_max.y - static_cast<float>((p.y - etat.y.min) * ky));
     }
     vider();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,19 +133,38 @@ void fenetre_inspecteur(ContexteFenetre& ui, const PartagePtr<JournalEchanges>& 
                         bool& filtre_ecritures, bool& filtre_connexions, bool& erreurs_seulement,
                         ServicesExport services);
 
+// Les échanges montrés à une image, sans copie du journal : la position de
+// chaque échange qui passe les filtres, parmi `taille` échanges montrés (le
+// journal vivant tel qu'il était à sa lecture, ou la copie figée).
+struct VueEchanges {
+    const std::vector<EchangeModbus>* figes = nullptr;  // la copie figée ; nul : le journal vivant
+    std::vector<std::uint32_t> positions;
+    std::size_t taille = 0;
+    std::uint64_t total = 0;  // `total_echanges` à la lecture du journal vivant
+};
+// Garde dans `vue` les positions des échanges de `echanges` qui passent les filtres.
+void filtrer_vue(VueEchanges& vue, const std::deque<EchangeModbus>& echanges, bool filtre_lectures,
+                 bool filtre_ecritures, bool filtre_connexions, bool erreurs_seulement);
+void filtrer_vue(VueEchanges& vue, const std::vector<EchangeModbus>& echanges, bool filtre_lectures,
+                 bool filtre_ecritures, bool filtre_connexions, bool erreurs_seulement);
+// Copie dans `sortie` les échanges de la vue aux positions [debut, fin) de
+// `positions` (journal vivant : sous son verrou, le temps de la copie ; un
+// échange sorti du journal depuis sa lecture donne un échange vide).
+void copier_vue(const PartagePtr<JournalEchanges>& journal_echanges, const VueEchanges& vue,
+                const std::vector<std::uint32_t>& positions, std::size_t debut, std::size_t fin,
+                std::vector<EchangeModbus>& sortie);
+
 // La barre d'outils : pause et reprise, filtres, effacement, export, comptes.
-void outils_inspecteur(const PartagePtr<JournalEchanges>& journal_echanges,
-                       const std::vector<EchangeModbus>& echanges_affiches,
-                       const std::vector<const EchangeModbus*>& filtres, std::uint64_t total,
-                       std::optional<std::vector<EchangeModbus>>& echanges_figes, bool& filtre_lectures,
-                       bool& filtre_ecritures, bool& filtre_connexions, bool& erreurs_seulement,
-                       ServicesExport services);
+void outils_inspecteur(const PartagePtr<JournalEchanges>& journal_echanges, const VueEchanges& vue,
+                       std::uint64_t total, std::optional<std::vector<EchangeModbus>>& echanges_figes,
+                       bool& filtre_lectures, bool& filtre_ecritures, bool& filtre_connexions,
+                       bool& erreurs_seulement, ServicesExport services);
 
 // La rangée des en-têtes, au-dessus de la zone défilante.
 void entete_echanges();
-// Les lignes [debut, fin) de la liste filtrée.
-void lignes_echanges(ContexteFenetre& ui, const std::vector<const EchangeModbus*>& filtres, std::size_t debut,
-                     std::size_t fin, float hauteur_ligne);
+// Les lignes de la liste filtrée à partir du rang `premier`.
+void lignes_echanges(ContexteFenetre& ui, const std::vector<EchangeModbus>& lignes, std::size_t premier,
+                     float hauteur_ligne);
 void ligne_echange(ContexteFenetre& ui, const EchangeModbus& echange, float hauteur_ligne);
 // Une cellule fixe : exactement `largeur` × `hauteur`, texte coupé d'une
 // ellipse, le texte entier en bulle au survol.

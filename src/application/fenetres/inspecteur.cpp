@@ -37,23 +37,83 @@ void separateur_vertical() {
 
 }  // namespace
 
+namespace {
+
+bool passe_filtres(const EchangeModbus& e, bool filtre_lectures, bool filtre_ecritures, bool filtre_connexions,
+                   bool erreurs_seulement) {
+    bool genre = false;
+    switch (e.sens) {
+        case SensEchange::Lecture: genre = filtre_lectures; break;
+        case SensEchange::Ecriture: genre = filtre_ecritures; break;
+        case SensEchange::Connexion: genre = filtre_connexions; break;
+    }
+    return genre && !(erreurs_seulement && e.resultat.est_ok());
+}
+
+template <typename Suite>
+void filtrer_positions(VueEchanges& vue, const Suite& echanges, bool filtre_lectures, bool filtre_ecritures,
+                       bool filtre_connexions, bool erreurs_seulement) {
+    vue.positions.clear();
+    vue.taille = echanges.size();
+    std::uint32_t i = 0;
+    for (const EchangeModbus& e : echanges) {
+        if (passe_filtres(e, filtre_lectures, filtre_ecritures, filtre_connexions, erreurs_seulement))
+            vue.positions.push_back(i);
+        ++i;
+    }
+}
+
+}  // namespace
+
 std::vector<const EchangeModbus*> filtrer_echanges(const std::vector<EchangeModbus>& echanges, bool filtre_lectures,
                                                    bool filtre_ecritures, bool filtre_connexions,
                                                    bool erreurs_seulement) {
     std::vector<const EchangeModbus*> gardes;
     gardes.reserve(echanges.size());
     for (const EchangeModbus& e : echanges) {
-        bool genre = false;
-        switch (e.sens) {
-            case SensEchange::Lecture: genre = filtre_lectures; break;
-            case SensEchange::Ecriture: genre = filtre_ecritures; break;
-            case SensEchange::Connexion: genre = filtre_connexions; break;
-        }
-        if (!genre) continue;
-        if (erreurs_seulement && e.resultat.est_ok()) continue;
-        gardes.push_back(&e);
+        if (passe_filtres(e, filtre_lectures, filtre_ecritures, filtre_connexions, erreurs_seulement))
+            gardes.push_back(&e);
     }
     return gardes;
+}
+
+void filtrer_vue(VueEchanges& vue, const std::deque<EchangeModbus>& echanges, bool filtre_lectures,
+                 bool filtre_ecritures, bool filtre_connexions, bool erreurs_seulement) {
+    filtrer_positions(vue, echanges, filtre_lectures, filtre_ecritures, filtre_connexions, erreurs_seulement);
+}
+
+void filtrer_vue(VueEchanges& vue, const std::vector<EchangeModbus>& echanges, bool filtre_lectures,
+                 bool filtre_ecritures, bool filtre_connexions, bool erreurs_seulement) {
+    filtrer_positions(vue, echanges, filtre_lectures, filtre_ecritures, filtre_connexions, erreurs_seulement);
+}
+
+void copier_vue(const PartagePtr<JournalEchanges>& journal_echanges, const VueEchanges& vue,
+                const std::vector<std::uint32_t>& positions, std::size_t debut, std::size_t fin,
+                std::vector<EchangeModbus>& sortie) {
+    fin = std::min(fin, positions.size());
+    debut = std::min(debut, fin);
+    // Les échanges gardent la place de leurs textes d'une image à l'autre.
+    if (sortie.size() < fin - debut) sortie.resize(fin - debut);
+    if (vue.figes != nullptr) {
+        for (std::size_t k = debut; k < fin; ++k) sortie[k - debut] = (*vue.figes)[positions[k]];
+    } else {
+        journal_echanges->avec([&](const JournalEchanges& j) {
+            // Depuis la lecture, le journal a pu gagner des échanges à la fin
+            // et en perdre autant en tête : les positions glissent d'autant.
+            const std::uint64_t ajoutes = j.total_echanges >= vue.total ? j.total_echanges - vue.total : 0;
+            const std::uint64_t avant = vue.taille + ajoutes;
+            const std::uint64_t partis = avant > j.echanges.size() ? avant - j.echanges.size() : 0;
+            for (std::size_t k = debut; k < fin; ++k) {
+                const std::uint64_t p = positions[k];
+                if (p >= partis && p - partis < j.echanges.size()) {
+                    sortie[k - debut] = j.echanges[static_cast<std::size_t>(p - partis)];
+                } else {
+                    sortie[k - debut] = EchangeModbus{};
+                }
+            }
+        });
+    }
+    sortie.resize(fin - debut);
 }
 
 std::string texte_duree(const std::optional<Duree>& duree) {
@@ -153,35 +213,36 @@ void ligne_echange(ContexteFenetre& ui, const EchangeModbus& echange, float haut
     ImGui::PopStyleColor();
 }
 
-void lignes_echanges(ContexteFenetre& ui, const std::vector<const EchangeModbus*>& filtres, std::size_t debut,
-                     std::size_t fin, float hauteur_ligne) {
-    fin = std::min(fin, filtres.size());
-    for (std::size_t i = debut; i < fin; ++i) {
+void lignes_echanges(ContexteFenetre& ui, const std::vector<EchangeModbus>& lignes, std::size_t premier,
+                     float hauteur_ligne) {
+    for (std::size_t k = 0; k < lignes.size(); ++k) {
         // Chaque ligne occupe exactement sa hauteur plus l'espacement vertical.
         const float y = ImGui::GetCursorPosY();
-        ImGui::PushID(static_cast<int>(i));
-        ligne_echange(ui, *filtres[i], hauteur_ligne);
+        ImGui::PushID(static_cast<int>(premier + k));
+        ligne_echange(ui, lignes[k], hauteur_ligne);
         ImGui::PopID();
         ImGui::SetCursorPosY(y + hauteur_ligne + ImGui::GetStyle().ItemSpacing.y);
     }
 }
 
-void outils_inspecteur(const PartagePtr<JournalEchanges>& journal_echanges,
-                       const std::vector<EchangeModbus>& echanges_affiches,
-                       const std::vector<const EchangeModbus*>& filtres, std::uint64_t total,
-                       std::optional<std::vector<EchangeModbus>>& echanges_figes, bool& filtre_lectures,
-                       bool& filtre_ecritures, bool& filtre_connexions, bool& erreurs_seulement,
-                       ServicesExport services) {
+void outils_inspecteur(const PartagePtr<JournalEchanges>& journal_echanges, const VueEchanges& vue,
+                       std::uint64_t total, std::optional<std::vector<EchangeModbus>>& echanges_figes,
+                       bool& filtre_lectures, bool& filtre_ecritures, bool& filtre_connexions,
+                       bool& erreurs_seulement, ServicesExport services) {
     RangeeEnroulee rangee;
 
-    // 1. Pause ou reprise.
+    // 1. Pause ou reprise : la copie de tous les échanges montrés à cette image.
     const char* bouton_pause = echanges_figes ? texte_reprendre : texte_pause;
     rangee.avant(RangeeEnroulee::largeur_bouton(bouton_pause));
     if (ImGui::Button(bouton_pause)) {
         if (echanges_figes) {
             echanges_figes.reset();
         } else {
-            echanges_figes = echanges_affiches;
+            std::vector<std::uint32_t> toutes(vue.taille);
+            for (std::size_t i = 0; i < toutes.size(); ++i) toutes[i] = static_cast<std::uint32_t>(i);
+            std::vector<EchangeModbus> copie;
+            copier_vue(journal_echanges, vue, toutes, 0, toutes.size(), copie);
+            echanges_figes = std::move(copie);
         }
     }
 
@@ -208,14 +269,13 @@ void outils_inspecteur(const PartagePtr<JournalEchanges>& journal_echanges,
     rangee.avant(RangeeEnroulee::largeur_bouton(texte_exporter_csv));
     if (ImGui::Button(texte_exporter_csv)) {
         std::vector<EchangeModbus> lignes;
-        lignes.reserve(filtres.size());
-        for (const EchangeModbus* e : filtres) lignes.push_back(*e);
+        copier_vue(journal_echanges, vue, vue.positions, 0, vue.positions.size(), lignes);
         exporter_csv(services.dialogues, "echanges_modbus_" + horodatage_fichier(services.horloge) + ".csv",
                      exporter_echanges_csv(lignes));
     }
 
     // 5. Les comptes.
-    const std::string comptes = texte_comptes_echanges(filtres.size(), total);
+    const std::string comptes = texte_comptes_echanges(vue.positions.size(), total);
     rangee.avant(ImGui::CalcTextSize(comptes.c_str()).x);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(comptes.c_str());
@@ -228,23 +288,37 @@ void fenetre_inspecteur(ContexteFenetre& ui, const PartagePtr<JournalEchanges>& 
     // 1. Le total, lu dans le journal vivant même quand la vue est figée.
     const std::uint64_t total = journal_echanges->avec([](const JournalEchanges& j) { return j.total_echanges; });
 
-    // 2. La copie de l'image : rien n'est dessiné sous un verrou.
-    std::vector<EchangeModbus> echanges_affiches;
+    // 2. et 3. Les échanges de l'image et ceux qui passent les filtres (tels
+    // qu'ils sont avant la barre d'outils) : leurs seules positions, sans
+    // copie ; seules les lignes visibles seront copiées. La vue garde sa
+    // place d'une image à l'autre (fil de l'interface).
+    static VueEchanges vue;
+    // La copie figée passe (sans recopie) dans `figes_image` le temps de
+    // l'image : si la barre d'outils en sort (reprise, effacement), les lignes
+    // de cette image restent celles lues avant elle, comme ses filtres.
+    std::optional<std::vector<EchangeModbus>> figes_image;
     if (echanges_figes) {
-        echanges_affiches = *echanges_figes;
+        figes_image.emplace(std::move(*echanges_figes));
+        echanges_figes->clear();
+        vue.figes = &*figes_image;
+        vue.total = total;
+        filtrer_vue(vue, *figes_image, filtre_lectures, filtre_ecritures, filtre_connexions, erreurs_seulement);
     } else {
+        vue.figes = nullptr;
         journal_echanges->avec([&](const JournalEchanges& j) {
-            echanges_affiches.assign(j.echanges.begin(), j.echanges.end());
+            vue.total = j.total_echanges;
+            filtrer_vue(vue, j.echanges, filtre_lectures, filtre_ecritures, filtre_connexions, erreurs_seulement);
         });
     }
 
-    // 3. Les filtres tels qu'ils sont avant la barre d'outils.
-    const std::vector<const EchangeModbus*> filtres =
-        filtrer_echanges(echanges_affiches, filtre_lectures, filtre_ecritures, filtre_connexions, erreurs_seulement);
-
     // 4. à 6.
-    outils_inspecteur(journal_echanges, echanges_affiches, filtres, total, echanges_figes, filtre_lectures,
-                      filtre_ecritures, filtre_connexions, erreurs_seulement, services);
+    outils_inspecteur(journal_echanges, vue, total, echanges_figes, filtre_lectures, filtre_ecritures,
+                      filtre_connexions, erreurs_seulement, services);
+    // Toujours figé : la copie reprend sa place.
+    if (figes_image && echanges_figes) {
+        *echanges_figes = std::move(*figes_image);
+        vue.figes = &*echanges_figes;
+    }
     texte_faible(texte_aide_pdu);
     ImGui::Separator();
 
@@ -257,10 +331,14 @@ void fenetre_inspecteur(ContexteFenetre& ui, const PartagePtr<JournalEchanges>& 
         const float hauteur_ligne = ui.polices().mono->FontSize + 4.0f;
         const float pas = hauteur_ligne + ImGui::GetStyle().ItemSpacing.y;
         ImGuiListClipper clipper;
-        clipper.Begin(static_cast<int>(filtres.size()), pas);
-        while (clipper.Step())
-            lignes_echanges(ui, filtres, static_cast<std::size_t>(clipper.DisplayStart),
-                            static_cast<std::size_t>(clipper.DisplayEnd), hauteur_ligne);
+        static std::vector<EchangeModbus> visibles;
+        clipper.Begin(static_cast<int>(vue.positions.size()), pas);
+        while (clipper.Step()) {
+            const auto debut = static_cast<std::size_t>(clipper.DisplayStart);
+            copier_vue(journal_echanges, vue, vue.positions, debut, static_cast<std::size_t>(clipper.DisplayEnd),
+                       visibles);
+            lignes_echanges(ui, visibles, debut, hauteur_ligne);
+        }
         clipper.End();
         if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY()) ImGui::SetScrollHereY(1.0f);
     }

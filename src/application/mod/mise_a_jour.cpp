@@ -305,11 +305,12 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
     // 9.4 Courbes de tendance.
     if (afficher_courbes) {
         std::optional<std::string> nom_systeme;
-        std::vector<CourbeChoisie> tracables;
+        // La liste traçable garde ses textes d'une image à l'autre.
+        static std::vector<CourbeChoisie> tracables;
         projet_partage->avec([&](const Projet& projet) {
             if (systeme_courant >= projet.size()) return;
             nom_systeme = projet[systeme_courant].nom;
-            tracables = composants_tracables(projet[systeme_courant].widgets);
+            composants_tracables(projet[systeme_courant].widgets, tracables);
         });
         if (nom_systeme) {
             garder_courbes_tracables(courbes_choisies, tracables);
