@@ -138,6 +138,11 @@ asio::awaitable<IssueLectures> lire_plages(ClientModbusTcp& client, CibleAutomat
                                            PartagePtr<JournalEchanges> journal_echanges) {
     const std::string automate = texte_cible(cible);
     LecturesPasse lectures;
+    std::size_t nombre_mots = 0, nombre_bits = 0;
+    for (const PlageLecture& p : plages_mots) nombre_mots += p.nombre;
+    for (const PlageLecture& p : plages_bits) nombre_bits += p.nombre;
+    lectures.mots_lus.reserve(nombre_mots);
+    lectures.bits_lus.reserve(nombre_bits);
 
     for (const PlageLecture& plage : plages_mots) {
         const std::string lecture = texte_lecture("%MW", plage);

@@ -34,7 +34,7 @@
 namespace sirvane {
 
 // Les bits reçus pendant un passage : numéro de %M → valeur.
-using TableBitsLus = std::map<std::uint16_t, bool>;
+using TableBitsLus = TableAdresses<bool>;
 
 // Les objets partagés entre l'interface et la tâche, chacun derrière son mutex.
 using ProjetPartage = PartagePtr<Projet>;
