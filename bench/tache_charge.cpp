@@ -238,13 +238,18 @@ void passages_en_boucle(benchmark::State& etat) {
     etat.counters["aller_retours_ms"] = r.aller_retours_ms;
     etat.counters["rapport"] = r.rapport;
     etat.counters["cpu_passage_us"] = r.cpu_passage_us;
+    char cpu[96] = "";
+    if (fil_de_la_tache) {
+        // Sur un brin, le passage change de fil : le CPU d'un fil n'y dit rien.
+        std::snprintf(cpu, sizeof cpu, " ; CPU du fil %.0f µs par passage (réseau compris)", r.cpu_passage_us);
+    }
     char texte[512];
     std::snprintf(texte, sizeof texte,
                   "%-34s %4zu composants, %2zu requêtes : passage %7.3f ms, ses allers-retours %7.3f ms, "
-                  "rapport %.3f (cible : au plus %.2f%s) ; CPU du fil %.0f µs par passage (réseau compris)",
+                  "rapport %.3f (cible : au plus %.2f%s)%s",
                   fil_de_la_tache ? "fil de la tâche (le programme)" : "brin sur plusieurs fils (avant)",
                   machine.widgets.size(), r.requetes, r.passage_ms, r.aller_retours_ms, r.rapport, cible,
-                  fil_de_la_tache ? "" : ", pour comparer", r.cpu_passage_us);
+                  fil_de_la_tache ? "" : ", pour comparer", cpu);
     bilan.emplace_back(texte);
 }
 
