@@ -66,16 +66,18 @@ bool meme_double(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0
 }  // namespace
 
 const std::vector<AlarmeActive>& alarmes_actives(const Machine& machine, MemoireAlarmes& memoire) {
-    bool changee = memoire.composants.size() != machine.widgets.size();
+    bool changee = memoire.genres.size() != machine.widgets.size();
+    memoire.genres.resize(machine.widgets.size(), 0);
     memoire.composants.resize(machine.widgets.size());
     for (std::size_t i = 0; i < machine.widgets.size(); ++i) {
         const WidgetSupervision& composant = machine.widgets[i];
-        MemoireAlarmes::Composant& garde = memoire.composants[i];
+        std::uint8_t& genre_garde = memoire.genres[i];
         std::uint8_t genre = 0;
         if (const auto* voyant = std::get_if<VoyantTor>(&composant.type_widget)) {
             if (voyant->alarme && composant.valeur_brute != 0) {
                 genre = 1;
-                if (garde.genre != genre || garde.nom != composant.nom) {
+                MemoireAlarmes::Composant& garde = memoire.composants[i];
+                if (genre_garde != genre || garde.nom != composant.nom) {
                     garde.nom = composant.nom;
                     garde.alarme = AlarmeActive(fmt::format("w:{}:voyant", i), fmt::format("{} : actif", composant.nom));
                     changee = true;
@@ -92,8 +94,9 @@ const std::vector<AlarmeActive>& alarmes_actives(const Machine& machine, Memoire
                 genre = 3;
                 seuil = *cadre->alarme_basse;
             }
+            MemoireAlarmes::Composant& garde = memoire.composants[i];
             if (genre != 0 &&
-                (garde.genre != genre || garde.nom != composant.nom || !meme_double(garde.valeur, *composant.valeur_courante) ||
+                (genre_garde != genre || garde.nom != composant.nom || !meme_double(garde.valeur, *composant.valeur_courante) ||
                  !meme_double(garde.gain, cadre->gain) || !meme_double(garde.offset, cadre->offset) ||
                  !meme_double(garde.seuil, seuil) || garde.decimales != cadre->decimales || garde.unite != cadre->unite)) {
                 std::vector<AlarmeActive> une;
@@ -109,15 +112,15 @@ const std::vector<AlarmeActive>& alarmes_actives(const Machine& machine, Memoire
                 changee = true;
             }
         }
-        if (garde.genre != genre) {
-            garde.genre = genre;
+        if (genre_garde != genre) {
+            genre_garde = genre;
             changee = true;
         }
     }
     if (changee) {
         memoire.liste.clear();
-        for (const MemoireAlarmes::Composant& c : memoire.composants) {
-            if (c.genre != 0) memoire.liste.push_back(c.alarme);
+        for (std::size_t i = 0; i < memoire.genres.size(); ++i) {
+            if (memoire.genres[i] != 0) memoire.liste.push_back(memoire.composants[i].alarme);
         }
     }
     return memoire.liste;

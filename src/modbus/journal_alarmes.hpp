@@ -45,14 +45,14 @@ std::vector<AlarmeActive> alarmes_actives(const Machine& machine);
 // ce dont son texte est fait ; et la liste du dernier passage.
 struct MemoireAlarmes {
     struct Composant {
-        std::uint8_t genre = 0;  // 0 aucune, 1 voyant, 2 haute, 3 basse
         std::string nom;
         double valeur = 0, gain = 0, offset = 0, seuil = 0;
         std::uint32_t decimales = 0;
         std::string unite;
         AlarmeActive alarme;
     };
-    std::vector<Composant> composants;
+    std::vector<std::uint8_t> genres;  // par composant : 0 aucune, 1 voyant, 2 haute, 3 basse
+    std::vector<Composant> composants;  // lu seulement pour un composant en alarme
     std::vector<AlarmeActive> liste;
 };
 
