@@ -222,10 +222,12 @@ void tache_longue(bool fil_de_la_tache, int horizons) {
         std::printf("  à %4zu s simulées : malloc tient %7.2f Mio en %2d tas, dont %7.2f Mio vivants\n", (h + 1) * 900,
                     releves[h].tas_mio, releves[h].tas, releves[h].vivant_mio);
     }
-    if (releves.size() >= 2) {
-        const double pente = (releves.back().tas_mio - releves.front().tas_mio) /
-                             (static_cast<double>(releves.size() - 1) * 15.0);
-        std::printf("  au-delà de 900 s : %+.3f Mio par minute simulée (cible : 0)\n", pente);
+    // Depuis 1800 s : le temps que les deque des séries prennent leur taille
+    // de régime (leur table de blocs grandit encore un peu après 900 s).
+    if (releves.size() >= 3) {
+        const double pente = (releves.back().tas_mio - releves[1].tas_mio) /
+                             (static_cast<double>(releves.size() - 2) * 15.0);
+        std::printf("  de 1800 s à la fin : %+.3f Mio par minute simulée (cible : 0)\n", pente);
     }
 }
 
