@@ -11,7 +11,9 @@
 //    fil puis sur un brin du contexte à plusieurs fils (l'ancienne façon).
 //
 // Usage : bench_memoire_bornee [--horizons=3]
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -165,11 +167,13 @@ struct Releve {
     int tas = 0;            // nombre de tas de malloc (malloc_info)
 };
 
+// Ce que malloc tient : seulement avec la glibc (ailleurs, les octets vivants).
 Releve relever() {
     Releve r;
+    r.vivant_mio = mio(octets_vivants);
+#if defined(__GLIBC__)
     const struct mallinfo2 m = mallinfo2();
     r.tas_mio = static_cast<double>(m.arena + m.hblkhd) / (1024.0 * 1024.0);
-    r.vivant_mio = mio(octets_vivants);
     char* texte = nullptr;
     std::size_t taille = 0;
     if (FILE* f = open_memstream(&texte, &taille)) {
@@ -178,6 +182,7 @@ Releve relever() {
         for (const char* p = texte; (p = std::strstr(p, "<heap nr=")) != nullptr; ++p) ++r.tas;
         std::free(texte);
     }
+#endif
     return r;
 }
 
