@@ -11,6 +11,7 @@
 //    fil puis sur un brin du contexte à plusieurs fils (l'ancienne façon).
 //
 // Usage : bench_memoire_bornee [--horizons=3]
+#include <cstdlib>  // d'abord : il dit si c'est la glibc
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
