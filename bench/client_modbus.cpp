@@ -1,7 +1,8 @@
 // Aller-retour Read Holding Registers de 125 mots face au même automate simulé
 // (libmodbus) : par notre client (course contre la minuterie de 500 ms
 // comprise, comme dans lire_plages) et par le client de libmodbus
-// (modbus_read_registers). Affiche le rapport des deux ; cible : au plus 1,1.
+// (modbus_read_registers). En tête : notre client sur le runtime du programme,
+// sur le fil de la tâche de communication ; cible : au plus 1,1.
 #include <benchmark/benchmark.h>
 #include <modbus/modbus.h>
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -83,38 +85,30 @@ void notre_client(benchmark::State& etat) {
     client.reset();
 }
 
-// Notre client sur le runtime à plusieurs fils (comme dans le programme) :
-// chaque aller-retour est mesuré dans la coroutine qui l'attend, sans le
-// passage d'un fil à l'autre du lancement.
+// Notre client sur le runtime du programme (Runtime par défaut) : arg 1, sur
+// le fil de la tâche de communication, comme les lectures d'un passage ;
+// arg 0, sur un brin du contexte à plusieurs fils (l'ancienne façon). Les
+// lectures s'enchaînent dans une même coroutine, comme dans lire_plages.
 void notre_client_runtime(benchmark::State& etat) {
     auto& s = serveur();
-    Runtime runtime(static_cast<unsigned>(etat.range(0)));
+    const bool fil_de_la_tache = etat.range(0) != 0;
+    Runtime runtime;
     std::optional<ClientModbusTcp> client;
-    auto connexion = runtime.lancer_futur([&]() -> asio::awaitable<bool> {
+    auto boucle = [&]() -> asio::awaitable<bool> {
         ConnexionTcp c =
             co_await connecter_tcp(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), s.port()), 1);
-        if (c.client) client.emplace(std::move(*c.client));
-        co_return client.has_value();
-    }());
-    if (!connexion.get()) {
-        etat.SkipWithError("connexion impossible");
-        return;
-    }
-    for (auto _ : etat) {
-        auto duree = runtime.lancer_futur([&]() -> asio::awaitable<double> {
-            const auto depart = std::chrono::steady_clock::now();
+        if (!c.client) co_return false;
+        client.emplace(std::move(*c.client));
+        for (auto _ : etat) {
             auto r = co_await avec_delai(client->lire_registres(0, nombre_mots), limite_requete);
-            if (!r || !r->reponse()) co_return -1.0;
-            co_return std::chrono::duration<double>(std::chrono::steady_clock::now() - depart).count();
-        }());
-        const double secondes = duree.get();
-        if (secondes < 0) {
-            etat.SkipWithError("lecture en échec");
-            break;
+            if (!r || !r->reponse() || r->mots.size() != nombre_mots) co_return false;
+            benchmark::DoNotOptimize(r->mots.data());
         }
-        etat.SetIterationTime(secondes);
-    }
-    client.reset();
+        client.reset();
+        co_return true;
+    };
+    auto futur = fil_de_la_tache ? runtime.lancer_futur_tache(boucle()) : runtime.lancer_futur(boucle());
+    if (!futur.get()) etat.SkipWithError("lecture en échec");
 }
 
 void client_libmodbus(benchmark::State& etat) {
@@ -166,11 +160,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("client_libmodbus", client_libmodbus)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("notre_client", notre_client)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("notre_client_runtime", notre_client_runtime)
-        ->ArgName("fils")
+        ->ArgName("fil_de_la_tache")
         ->Arg(1)
-        ->Arg(2)
-        ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
-        ->UseManualTime()
+        ->Arg(0)
+        ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
     // Par défaut : 5 répétitions entrelacées au hasard et leur médiane, pour
     // que la charge de la machine pèse autant sur les deux clients. Les
@@ -189,10 +182,20 @@ int main(int argc, char** argv) {
     const auto& t = rapporteur.temps;
     if (t.count("client_libmodbus") && t.at("client_libmodbus") > 0) {
         const double reference = t.at("client_libmodbus");
-        for (const auto& [nom, temps] : t) {
-            if (nom == "client_libmodbus") continue;
-            std::printf("rapport %s / client_libmodbus : %.3f (cible : au plus 1,1)\n", nom.c_str(), temps / reference);
-        }
+        const auto rapport = [&](const char* nom, const char* quoi, const char* cible) {
+            for (const auto& [n, temps] : t) {
+                if (n == nom || n.rfind(std::string(nom) + "/", 0) == 0) {
+                    std::printf("%-58s %7.1f µs, rapport à libmodbus %.3f%s\n", quoi, temps, temps / reference, cible);
+                }
+            }
+        };
+        std::printf("\n--- Lecture de %u mots, même automate simulé ---\n", static_cast<unsigned>(nombre_mots));
+        std::printf("%-58s %7.1f µs\n", "libmodbus (modbus_read_registers)", reference);
+        rapport("notre_client_runtime/fil_de_la_tache:1", "le programme : notre client sur le fil de la tâche",
+                " (cible : au plus 1,1)");
+        rapport("notre_client_runtime/fil_de_la_tache:0", "notre client sur un brin à plusieurs fils (avant)",
+                " (pour comparer)");
+        rapport("notre_client", "notre client sur le fil de la mesure", " (pour comparer)");
     }
     return 0;
 }

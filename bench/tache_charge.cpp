@@ -1,15 +1,23 @@
-// La tâche de communication en charge : la vraie tâche (tache_communication
-// sur le runtime, l'horloge du système) tourne 30 s contre l'automate simulé
-// sur 127.0.0.1 avec un système de 500 composants (%MW, dont des mots doubles,
-// et %M) répartis en plusieurs plages de lecture. On relève le temps de chaque
-// passage au-delà de la pause de 150 ms, les requêtes par passage, la mémoire
-// des tendances, puis les allers-retours nus des mêmes plages par notre client
-// pour en faire le rapport (cible : au plus 1,2).
+// La tâche de communication en charge, contre l'automate simulé (libmodbus)
+// sur 127.0.0.1, avec un système de 500 puis de 5000 composants (%MW, dont des
+// mots doubles, et %M) répartis en plusieurs plages.
 //
-// Usage : bench_tache_charge [--duree=30] [options de Google Benchmark]
+// 1. Passages en boucle, comme la vraie tâche (un passage, 150 ms de pause),
+//    sur le runtime du programme (Runtime par défaut, la tâche sur son fil) :
+//    chaque passage est chronométré, et la somme des allers-retours de ce
+//    même passage (leurs durées consignées par l'inspecteur, même connexion)
+//    en fait le rapport. Le temps CPU du fil pendant le passage est relevé.
+//    Même mesure avec la tâche sur un brin du contexte à plusieurs fils
+//    (l'ancienne façon), pour comparer.
+// 2. Les étapes du passage hors du réseau (instantané et plan, chien de garde,
+//    valeurs vivantes, alarmes, tendances, état) sur des lectures déjà faites.
+//
+// Chaque rapport est écrit à côté de sa cible.
+//
+// Usage : bench_tache_charge [--duree=10] [options de Google Benchmark]
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +29,6 @@
 #include <thread>
 #include <vector>
 
-#include "modbus/client_tcp.hpp"
 #include "modbus/connexion.hpp"
 #include "modbus/planification.hpp"
 #include "modbus/runtime.hpp"
@@ -38,11 +45,15 @@ using namespace std::chrono;
 
 namespace {
 
-double duree_mesure_s = 30.0;  // --duree=N sur la ligne de commande
+double duree_mesure_s = 10.0;  // --duree=N sur la ligne de commande
 
-// Les groupes de composants : (première adresse, nombre de composants, pas
-// entre deux composants). Les écarts entre groupes dépassent 8 adresses, et le
-// groupe de 100 mots au pas de 2 dépasse 125 mots : il fait deux plages.
+// Les lignes du bilan, écrites ensemble à la fin : chaque rapport et sa cible.
+std::vector<std::string> bilan;
+std::string ligne_bilan_etapes[2];
+
+// Les groupes de composants d'un bloc de 500 : (genre, première adresse,
+// nombre). Les écarts entre groupes dépassent 8 adresses ; le groupe de 1000
+// est espacé d'un mot sur deux et fait deux plages.
 struct Groupe {
     TypeAdresse type;
     std::uint16_t debut;
@@ -53,46 +64,48 @@ constexpr Groupe groupes[] = {
     {TypeAdresse::MotMW, 2000, 60}, {TypeAdresse::MotMW, 4000, 50}, {TypeAdresse::BitM, 0, 60},
     {TypeAdresse::BitM, 3000, 50},  {TypeAdresse::BitM, 6000, 40},
 };
+constexpr std::uint32_t pas_des_blocs = 6500;  // 500 composants par bloc
 
-Machine machine_charge(std::uint16_t port) {
+Machine machine_charge(std::uint16_t port, int blocs) {
     Machine m;
     m.nom = "Charge";
     m.ip = "127.0.0.1";
     m.port = port;
     m.unit_id = 1;
     int n = 0;
-    for (const Groupe& g : groupes) {
-        std::uint32_t adresse = g.debut;
-        for (int k = 0; k < g.nombre; ++k, ++n) {
-            WidgetSupervision w;
-            w.nom = "Composant " + std::to_string(n);
-            w.type_adresse = g.type;
-            w.adresse_mw = static_cast<std::uint16_t>(adresse);
-            w.pos_x = static_cast<float>((n * 37) % 900);
-            w.pos_y = static_cast<float>((n * 53) % 900);
-            if (g.type == TypeAdresse::BitM) {
-                VoyantTor v;
-                v.alarme = k % 7 == 0;
-                w.type_widget = v;
-                adresse += 1;
-            } else {
-                CadreTexte c;
-                c.gain = 0.1;
-                c.unite = "°C";
-                c.alarme_haute = 50.0;
-                w.type_widget = c;
-                // Un composant sur cinq sur deux mots (%MD, %MF).
-                if (k % 5 == 4) {
-                    w.format = k % 10 == 4 ? FormatMot::DoubleSigne : FormatMot::Flottant;
-                    adresse += 2;
-                } else {
-                    w.format = k % 3 == 0 ? FormatMot::EntierSigne : FormatMot::EntierNonSigne;
+    for (int b = 0; b < blocs; ++b) {
+        for (const Groupe& g : groupes) {
+            std::uint32_t adresse = g.debut + static_cast<std::uint32_t>(b) * pas_des_blocs;
+            for (int k = 0; k < g.nombre; ++k, ++n) {
+                WidgetSupervision w;
+                w.nom = "Composant " + std::to_string(n);
+                w.type_adresse = g.type;
+                w.adresse_mw = static_cast<std::uint16_t>(adresse);
+                w.pos_x = static_cast<float>((n * 37) % 900);
+                w.pos_y = static_cast<float>((n * 53) % 900);
+                if (g.type == TypeAdresse::BitM) {
+                    VoyantTor v;
+                    v.alarme = k % 7 == 0;
+                    w.type_widget = v;
                     adresse += 1;
+                } else {
+                    CadreTexte c;
+                    c.gain = 0.1;
+                    c.unite = "°C";
+                    c.alarme_haute = 50.0;
+                    w.type_widget = c;
+                    // Un composant sur cinq sur deux mots (%MD, %MF).
+                    if (k % 5 == 4) {
+                        w.format = k % 10 == 4 ? FormatMot::DoubleSigne : FormatMot::Flottant;
+                        adresse += 2;
+                    } else {
+                        w.format = k % 3 == 0 ? FormatMot::EntierSigne : FormatMot::EntierNonSigne;
+                        adresse += 1;
+                    }
+                    if (g.debut == 1000) adresse += 1;
                 }
-                // Le groupe de 1000 est espacé : deux plages de mots.
-                if (g.debut == 1000) adresse += 1;
+                m.widgets.push_back(std::move(w));
             }
-            m.widgets.push_back(std::move(w));
         }
     }
     return m;
@@ -109,254 +122,186 @@ void remplir(pair::ServeurModbus& s, const Machine& m) {
     }
 }
 
-double pic_rss_mo() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;  // ru_maxrss en kio sous Linux
+ContexteTache contexte_de(const Machine& machine, ReceptionCommandes reception) {
+    ContexteTache c;
+    c.projet_partage = partager<Projet>(Projet{machine});
+    c.systeme_courant_partage = partager<std::size_t>(0);
+    c.reception_commandes = std::move(reception);
+    c.etat_communication_partage = partager<EtatCommunication>();
+    c.journal_echanges_partage = partager<JournalEchanges>();
+    c.journal_alarmes_partage = partager<JournalAlarmes>();
+    c.pannes_partagees = partager<PannesSimulees>();
+    c.tendances_partagees = partager<HistoriqueTendances>();
+    return c;
+}
+
+double cpu_du_fil_s() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double mediane(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 struct Releve {
     std::size_t passages = 0;
-    double depassement_moyen_ms = 0;
-    double depassement_max_ms = 0;
-    double requetes_par_passe = 0;        // d'après l'état publié
-    double requetes_pair_par_passe = 0;   // d'après le compteur de l'automate simulé
-    double echanges_par_passe = 0;        // d'après le journal de l'inspecteur
-    std::size_t echantillons = 0;         // total des échantillons des séries
-    std::size_t series = 0;
-    double memoire_tendances_mo = 0;      // échantillons × taille d'un échantillon
-    double aller_retours_nus_ms = 0;      // somme moyenne des allers-retours d'une passe
-    double aller_retours_passe_ms = 0;    // la même somme vue par l'inspecteur pendant la tâche
-    std::size_t plages = 0;
-    double retard_reveil_ms = 0;          // dormir(150 ms) au-delà de 150 ms, sur le runtime
+    std::size_t requetes = 0;
+    double passage_ms = 0;          // médiane des durées des passages
+    double aller_retours_ms = 0;    // médiane des sommes des allers-retours du même passage
+    double rapport = 0;             // médiane des rapports passage / allers-retours, passage par passage
+    double cpu_passage_us = 0;      // médiane du temps CPU du fil pendant un passage
+    bool en_ligne = false;
 };
 
-// Le retard moyen du réveil de dormir(150 ms) sur le runtime, en ms.
-double retard_reveil(int tours) {
-    Runtime runtime(0);
-    auto mesure = runtime.lancer_futur([&]() -> asio::awaitable<double> {
-        double somme = 0;
-        for (int i = 0; i < tours; ++i) {
-            const auto depart = steady_clock::now();
-            co_await dormir(pause_entre_passes);
-            somme += duration<double, std::milli>(steady_clock::now() - depart - pause_entre_passes).count();
-        }
-        co_return somme / tours;
-    }());
-    if (mesure.wait_for(seconds(30)) != std::future_status::ready) return -1.0;
-    return mesure.get();
-}
-
-// Les allers-retours nus des plages, un à la fois, par notre client (course
-// contre la minuterie de 500 ms comprise, comme dans lire_plages) ; rend la
-// somme moyenne sur `tours` passes, en ms, ou une valeur négative en échec.
-double aller_retours_nus(std::uint16_t port, const PlagesLecture& plages, int tours) {
-    Runtime runtime(0);
-    std::optional<ClientModbusTcp> client;
-    auto connexion = runtime.lancer_futur([&]() -> asio::awaitable<bool> {
-        ConnexionTcp c =
-            co_await connecter_tcp(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), 1);
-        if (c.client) client.emplace(std::move(*c.client));
-        co_return client.has_value();
-    }());
-    if (connexion.wait_for(seconds(5)) != std::future_status::ready || !connexion.get()) return -1.0;
-    double total_s = 0;
-    for (int t = 0; t < tours; ++t) {
-        auto somme = runtime.lancer_futur([&]() -> asio::awaitable<double> {
-            double s = 0;
-            for (const PlageLecture& p : plages.plages_mots) {
-                const auto depart = steady_clock::now();
-                auto r = co_await avec_delai(client->lire_registres(p.debut, p.nombre), limite_requete);
-                if (!r || !r->reponse()) co_return -1.0;
-                s += duration<double>(steady_clock::now() - depart).count();
-            }
-            for (const PlageLecture& p : plages.plages_bits) {
-                const auto depart = steady_clock::now();
-                auto r = co_await avec_delai(client->lire_bobines(p.debut, p.nombre), limite_requete);
-                if (!r || !r->reponse()) co_return -1.0;
-                s += duration<double>(steady_clock::now() - depart).count();
-            }
-            co_return s;
-        }());
-        if (somme.wait_for(seconds(5)) != std::future_status::ready) return -1.0;
-        const double s = somme.get();
-        if (s < 0) return -1.0;
-        total_s += s;
-        // Même rythme que la tâche : l'automate simulé et le réseau ne sont
-        // pas mieux « chauds » que pendant les passages.
-        std::this_thread::sleep_for(pause_entre_passes);
-    }
-    client.reset();
-    return total_s / tours * 1000.0;
-}
-
-void tache_en_charge(benchmark::State& etat) {
-    pair::ServeurModbus serveur;
-    const Machine machine = machine_charge(serveur.port());
-    remplir(serveur, machine);
-    const PlagesLecture plages = planifier_lectures(descripteurs_lecture(machine.widgets));
+// La boucle de la tâche (un passage, la pause), instrumentée : chaque passage
+// est chronométré et comparé à ses propres allers-retours.
+asio::awaitable<Releve> boucle_mesuree(ContexteTache& c, double duree_s) {
     Releve r;
-    r.plages = plages.plages_mots.size() + plages.plages_bits.size();
+    std::vector<double> passages, sommes, rapports, cpu;
+    co_await passe_communication(c);  // connexion
+    co_await dormir(pause_entre_passes);
+    const auto fin = steady_clock::now() + duration<double>(duree_s);
+    while (steady_clock::now() < fin) {
+        const std::uint64_t avant =
+            c.journal_echanges_partage->avec([](const JournalEchanges& j) { return j.total_echanges; });
+        const double cpu_depart = cpu_du_fil_s();
+        const auto depart = steady_clock::now();
+        co_await passe_communication(c);
+        const double passage = duration<double, std::milli>(steady_clock::now() - depart).count();
+        const double cpu_passage = (cpu_du_fil_s() - cpu_depart) * 1e6;
+        double somme = 0;
+        std::size_t lectures = 0;
+        c.journal_echanges_partage->avec([&](const JournalEchanges& j) {
+            const std::size_t nouveaux = static_cast<std::size_t>(j.total_echanges - avant);
+            for (std::size_t k = j.echanges.size() - std::min(nouveaux, j.echanges.size()); k < j.echanges.size();
+                 ++k) {
+                const EchangeModbus& e = j.echanges[k];
+                if (e.sens != SensEchange::Lecture || !e.duree) continue;
+                somme += duration<double, std::milli>(*e.duree).count();
+                ++lectures;
+            }
+        });
+        if (lectures > 0 && somme > 0) {
+            passages.push_back(passage);
+            sommes.push_back(somme);
+            rapports.push_back(passage / somme);
+            cpu.push_back(cpu_passage);
+            r.requetes = lectures;
+        }
+        co_await dormir(pause_entre_passes);
+    }
+    r.passages = passages.size();
+    r.passage_ms = mediane(passages);
+    r.aller_retours_ms = mediane(sommes);
+    r.rapport = mediane(rapports);
+    r.cpu_passage_us = mediane(cpu);
+    r.en_ligne = c.etat_communication_partage->copie().etat.variante == EtatLiaison::EnLigne;
+    co_return r;
+}
 
+// Passages en boucle : arg 0 = blocs de 500 composants ; arg 1 = 1 sur le fil
+// de la tâche (le programme), 0 sur un brin du contexte à plusieurs fils.
+void passages_en_boucle(benchmark::State& etat) {
+    const int blocs = static_cast<int>(etat.range(0));
+    const bool fil_de_la_tache = etat.range(1) != 0;
+    pair::ServeurModbus serveur;
+    const Machine machine = machine_charge(serveur.port(), blocs);
+    remplir(serveur, machine);
+    Releve r;
     for (auto _ : etat) {
         auto canal = canal_commandes();
-        auto projet = partager<Projet>(Projet{machine});
-        auto systeme = partager<std::size_t>(0);
-        auto etat_comm = partager<EtatCommunication>();
-        auto echanges = partager<JournalEchanges>();
-        auto alarmes = partager<JournalAlarmes>();
-        auto pannes = partager<PannesSimulees>();
-        auto tendances = partager<HistoriqueTendances>();
-
-        // Les fins de passages complets, relevées par la tâche elle-même
-        // (dernier_echange) ; l'observateur passe bien plus souvent que 150 ms.
-        std::vector<Monotone> fins;
-        std::size_t requetes_publiees = 0;
-        std::size_t requetes_pair_debut = 0, echanges_debut = 0;
-        std::size_t requetes_pair_fin = 0, echanges_fin = 0;
-        {
-            Runtime runtime(0);
-            runtime.lancer(tache_communication(projet, systeme, std::move(canal.reception_commandes), etat_comm,
-                                               echanges, alarmes, pannes, tendances));
-            const auto depart = steady_clock::now();
-            const auto limite = depart + duration<double>(duree_mesure_s);
-            while (steady_clock::now() < limite) {
-                const EtatCommunication e = etat_comm->copie();
-                if (e.dernier_echange && (fins.empty() || *e.dernier_echange != fins.back())) {
-                    if (fins.empty()) {
-                        // Premier passage complet (connexion comprise) : les
-                        // compteurs partent d'ici.
-                        requetes_pair_debut = serveur.requetes_recues();
-                        echanges_debut = echanges->copie().total_echanges;
-                    }
-                    fins.push_back(*e.dernier_echange);
-                    requetes_publiees = e.nb_requetes;
-                    requetes_pair_fin = serveur.requetes_recues();
-                    echanges_fin = echanges->copie().total_echanges;
-                }
-                std::this_thread::sleep_for(milliseconds(2));
-            }
-            // Le runtime détruit abandonne la tâche à son attente du moment.
-        }
-        if (fins.size() < 3) {
-            etat.SkipWithError("la tâche n'a pas fait assez de passages complets");
+        ContexteTache contexte = contexte_de(machine, std::move(canal.reception_commandes));
+        Runtime runtime;  // le nombre de fils par défaut, comme le programme
+        auto futur = fil_de_la_tache ? runtime.lancer_futur_tache(boucle_mesuree(contexte, duree_mesure_s))
+                                     : runtime.lancer_futur(boucle_mesuree(contexte, duree_mesure_s));
+        if (futur.wait_for(duration<double>(duree_mesure_s + 30)) != std::future_status::ready) {
+            etat.SkipWithError("passages bloqués");
             return;
         }
-        const EtatCommunication fin = etat_comm->copie();
-        if (fin.etat.variante != EtatLiaison::EnLigne) {
-            etat.SkipWithError("la liaison n'est pas en ligne à la fin");
-            return;
-        }
-
-        // Intervalle entre deux fins = passage + pause de 150 ms (+ retard du
-        // réveil de la minuterie) : le dépassement est l'intervalle moins 150 ms.
-        double somme = 0, maxi = 0;
-        for (std::size_t i = 1; i < fins.size(); ++i) {
-            const double d = duration<double, std::milli>(fins[i] - fins[i - 1] - pause_entre_passes).count();
-            somme += d;
-            maxi = std::max(maxi, d);
-        }
-        const double intervalles = static_cast<double>(fins.size() - 1);
-        r.passages = fins.size();
-        r.depassement_moyen_ms = somme / intervalles;
-        r.depassement_max_ms = maxi;
-        r.requetes_par_passe = static_cast<double>(requetes_publiees);
-        r.requetes_pair_par_passe = static_cast<double>(requetes_pair_fin - requetes_pair_debut) / intervalles;
-        r.echanges_par_passe = static_cast<double>(echanges_fin - echanges_debut) / intervalles;
-
-        // Les durées des lectures consignées par l'inspecteur (les 2000
-        // dernières) : ce que pèsent les requêtes dans le passage même.
-        echanges->avec([&](const JournalEchanges& j) {
-            double somme_s = 0;
-            std::size_t n = 0;
-            for (const EchangeModbus& e : j.echanges) {
-                if (e.sens != SensEchange::Lecture || !e.duree) continue;
-                somme_s += duration<double>(*e.duree).count();
-                ++n;
-            }
-            if (n > 0) r.aller_retours_passe_ms = somme_s / static_cast<double>(n) * r.requetes_par_passe * 1000.0;
-        });
-        tendances->avec([&](const HistoriqueTendances& h) {
-            r.series = h.size();
-            for (const auto& [cle, serie] : h) r.echantillons += serie.echantillons.size();
-        });
-        r.memoire_tendances_mo = static_cast<double>(r.echantillons * sizeof(Echantillon)) / (1024.0 * 1024.0);
-
-        r.aller_retours_nus_ms = aller_retours_nus(serveur.port(), plages, 200);
-        if (r.aller_retours_nus_ms <= 0) {
-            etat.SkipWithError("allers-retours nus en échec");
-            return;
-        }
-        r.retard_reveil_ms = retard_reveil(20);
+        r = futur.get();
+        contexte.etat.client.reset();  // tant que le runtime existe
         etat.SetIterationTime(duree_mesure_s);
     }
-
-    const double rapport = r.depassement_moyen_ms / r.aller_retours_nus_ms;
-    // 900 s de tendances à 150 ms + passage : échantillons par série au plus.
-    const double par_serie_900 = 900.0 / (0.150 + r.depassement_moyen_ms / 1000.0);
-    const double memoire_900_mo =
-        static_cast<double>(r.series) * par_serie_900 * sizeof(Echantillon) / (1024.0 * 1024.0);
+    if (!r.en_ligne || r.passages < 3) {
+        etat.SkipWithError("la liaison n'est pas en ligne");
+        return;
+    }
+    const double cible = blocs == 1 ? 1.15 : 1.3;
+    etat.counters["composants"] = static_cast<double>(machine.widgets.size());
     etat.counters["passages"] = static_cast<double>(r.passages);
-    etat.counters["plages"] = static_cast<double>(r.plages);
-    etat.counters["depassement_moyen_ms"] = r.depassement_moyen_ms;
-    etat.counters["depassement_max_ms"] = r.depassement_max_ms;
-    etat.counters["requetes_passe"] = r.requetes_par_passe;
-    etat.counters["requetes_pair_passe"] = r.requetes_pair_par_passe;
-    etat.counters["echanges_passe"] = r.echanges_par_passe;
-    etat.counters["aller_retours_nus_ms"] = r.aller_retours_nus_ms;
-    etat.counters["aller_retours_passe_ms"] = r.aller_retours_passe_ms;
-    etat.counters["rapport"] = rapport;
-    etat.counters["retard_reveil_ms"] = r.retard_reveil_ms;
-    etat.counters["tendances_Mo"] = r.memoire_tendances_mo;
-    etat.counters["tendances_900s_Mo"] = memoire_900_mo;
-    etat.counters["rss_max_Mo"] = pic_rss_mo();
-
-    std::printf("\n--- Tâche de communication, %.0f s, %zu composants, %zu plages ---\n", duree_mesure_s,
-                machine.widgets.size(), r.plages);
-    std::printf("passages complets                : %zu\n", r.passages);
-    std::printf("au-delà de la pause de 150 ms    : moyenne %.3f ms, max %.3f ms\n", r.depassement_moyen_ms,
-                r.depassement_max_ms);
-    std::printf("requêtes par passage             : %.0f (état publié), %.2f (automate simulé), %.2f (inspecteur)\n",
-                r.requetes_par_passe, r.requetes_pair_par_passe, r.echanges_par_passe);
-    std::printf("allers-retours nus (somme)       : %.3f ms par passage\n", r.aller_retours_nus_ms);
-    std::printf("allers-retours dans les passages : %.3f ms par passage (durées de l'inspecteur)\n",
-                r.aller_retours_passe_ms);
-    std::printf("rapport passage / allers-retours : %.3f (cible : au plus 1,2)\n", rapport);
-    std::printf("réveil de dormir(150 ms)         : %.3f ms au-delà de 150 ms (compris dans le dépassement)\n",
-                r.retard_reveil_ms);
-    std::printf("tendances (estimation)           : %zu séries, %zu échantillons × %zu o = %.2f Mo ;"
-                " à 900 s : %.1f Mo (sans le surcoût des deque)\n",
-                r.series, r.echantillons, sizeof(Echantillon), r.memoire_tendances_mo, memoire_900_mo);
-    std::printf("pic de mémoire du processus (RSS): %.1f Mo (getrusage, automate simulé compris)\n", pic_rss_mo());
+    etat.counters["requetes"] = static_cast<double>(r.requetes);
+    etat.counters["passage_ms"] = r.passage_ms;
+    etat.counters["aller_retours_ms"] = r.aller_retours_ms;
+    etat.counters["rapport"] = r.rapport;
+    etat.counters["cpu_passage_us"] = r.cpu_passage_us;
+    char cpu[96] = "";
+    if (fil_de_la_tache) {
+        // Sur un brin, le passage change de fil : le CPU d'un fil n'y dit rien.
+        std::snprintf(cpu, sizeof cpu, " ; CPU du fil %.0f µs par passage (réseau compris)", r.cpu_passage_us);
+    }
+    char texte[512];
+    std::snprintf(texte, sizeof texte,
+                  "%-34s %4zu composants, %2zu requêtes : passage %7.3f ms, ses allers-retours %7.3f ms, "
+                  "rapport %.3f (cible : au plus %.2f%s)%s",
+                  fil_de_la_tache ? "fil de la tâche (le programme)" : "brin sur plusieurs fils (avant)",
+                  machine.widgets.size(), r.requetes, r.passage_ms, r.aller_retours_ms, r.rapport, cible,
+                  fil_de_la_tache ? "" : ", pour comparer", cpu);
+    bilan.emplace_back(texte);
 }
 
-// Les passages seuls, enchaînés sans la pause, sur le même système : le temps
-// d'un passage sans le réveil de la minuterie, à comparer à la somme des
-// allers-retours nus.
-void passages_enchaines(benchmark::State& etat) {
+// Les étapes du passage hors du réseau, sur des lectures déjà faites : ce que
+// le passage coûte au processeur en plus de ses requêtes.
+void etapes_hors_reseau(benchmark::State& etat) {
+    const int blocs = static_cast<int>(etat.range(0));
     pair::ServeurModbus serveur;
-    const Machine machine = machine_charge(serveur.port());
+    const Machine machine = machine_charge(serveur.port(), blocs);
     remplir(serveur, machine);
     auto canal = canal_commandes();
-    ContexteTache contexte;
-    contexte.projet_partage = partager<Projet>(Projet{machine});
-    contexte.systeme_courant_partage = partager<std::size_t>(0);
-    contexte.reception_commandes = std::move(canal.reception_commandes);
-    contexte.etat_communication_partage = partager<EtatCommunication>();
-    contexte.journal_echanges_partage = partager<JournalEchanges>();
-    contexte.journal_alarmes_partage = partager<JournalAlarmes>();
-    contexte.pannes_partagees = partager<PannesSimulees>();
-    contexte.tendances_partagees = partager<HistoriqueTendances>();
-    Runtime runtime(0);
-    runtime.lancer_futur(passe_communication(contexte)).get();  // connexion
-    for (auto _ : etat) {
-        runtime.lancer_futur(passe_communication(contexte)).get();
+    ContexteTache c = contexte_de(machine, std::move(canal.reception_commandes));
+    Runtime runtime;
+    // Un passage réel pour la connexion et le plan, puis une lecture réelle
+    // dont les valeurs servent à chaque tour.
+    runtime.lancer_futur_tache(passe_communication(c)).get();
+    auto issue = runtime
+                     .lancer_futur_tache(lire_plages(*c.etat.client, c.etat.cible_courante.value(),
+                                                     c.etat.plan.plages.plages_mots, c.etat.plan.plages.plages_bits,
+                                                     c.pannes_partagees, c.journal_echanges_partage))
+                     .get();
+    c.etat.client.reset();
+    if (!std::holds_alternative<LecturesPasse>(issue)) {
+        etat.SkipWithError("lecture en échec");
+        return;
     }
-    const EtatCommunication fin = contexte.etat_communication_partage->copie();
-    if (fin.etat.variante != EtatLiaison::EnLigne) etat.SkipWithError("le passage n'a pas tout lu");
-    etat.counters["requetes"] = static_cast<double>(fin.nb_requetes);
-    // Le client se ferme tant que le runtime existe.
-    contexte.etat.client.reset();
+    const LecturesPasse lu = std::get<LecturesPasse>(issue);
+    // Les séries pleines (900 s à 150 ms) : l'échantillonnage retire autant
+    // qu'il ajoute, comme en régime établi.
+    auto horloge = std::make_shared<HorlogeManuelle>(DateLocale{system_clock::time_point(hours(480000)), hours(1)});
+    c.horloge = horloge;
+    for (int i = 0; i < 6000; ++i) {
+        horloge->avancer(milliseconds(150));
+        c.tendances_partagees->avec([&](HistoriqueTendances& h) {
+            c.projet_partage->avec([&](const Projet& p) {
+                echantillonner_tendances(h, p[0], horloge->locale(), c.etat.series);
+            });
+        });
+    }
+    const double cpu_depart = cpu_du_fil_s();
+    for (auto _ : etat) {
+        horloge->avancer(milliseconds(150));
+        const std::optional<InstantaneSysteme> s = instantane(c, 0);
+        if (!c.etat.plan.valide) planifier(c.etat.plan);
+        publier_lectures(c, 0, *s, lu);
+    }
+    const double us = (cpu_du_fil_s() - cpu_depart) * 1e6 / static_cast<double>(std::max<benchmark::IterationCount>(1, etat.iterations()));
+    etat.counters["composants"] = static_cast<double>(machine.widgets.size());
+    char texte[256];
+    std::snprintf(texte, sizeof texte, "étapes du passage hors réseau, %4zu composants : %.1f µs de CPU%s",
+                  machine.widgets.size(), us, blocs == 1 ? " (cible : au plus 100 µs)" : "");
+    ligne_bilan_etapes[blocs == 1 ? 0 : 1] = texte;
 }
 
 }  // namespace
@@ -378,13 +323,27 @@ int main(int argc, char** argv) {
         }
     }
     int nombre = static_cast<int>(arguments.size());
-    benchmark::RegisterBenchmark("tache_en_charge", tache_en_charge)
+    benchmark::RegisterBenchmark("passages_en_boucle", passages_en_boucle)
+        ->ArgNames({"blocs_de_500", "fil_de_la_tache"})
+        ->Args({1, 1})
+        ->Args({1, 0})
+        ->Args({10, 1})
+        ->Args({10, 0})
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark("passages_enchaines", passages_enchaines)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("etapes_hors_reseau", etapes_hors_reseau)
+        ->ArgName("blocs_de_500")
+        ->Arg(1)
+        ->Arg(10)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&nombre, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("\n--- Bilan (passages de %.0f s, charge : voir Load Average ci-dessus) ---\n", duree_mesure_s);
+    for (const std::string& l : bilan) std::printf("%s\n", l.c_str());
+    for (const std::string& l : ligne_bilan_etapes) {
+        if (!l.empty()) std::printf("%s\n", l.c_str());
+    }
     return 0;
 }

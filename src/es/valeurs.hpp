@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "es/table_adresses.hpp"
 #include "modele/modele.hpp"
 #include "modele/resultat.hpp"
 
@@ -16,7 +17,7 @@ namespace sirvane {
 
 // Les mots reçus pendant un passage de lecture : numéro de %MW → valeur.
 // Un mot qui n'a pas été lu est absent.
-using TableMots = std::map<std::uint16_t, std::uint16_t>;
+using TableMots = TableAdresses<std::uint16_t>;
 
 // Valeur d'un composant mot selon son format ; rien quand un mot nécessaire manque.
 std::optional<double> valeur_mot(FormatMot format, std::uint16_t numero, const TableMots& mots,

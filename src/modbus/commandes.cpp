@@ -117,7 +117,7 @@ asio::awaitable<std::optional<std::string>> executer_commande(ContexteTache& con
                 etat.derniere_tentative = contexte.horloge->monotone();
                 co_return texte + " injoignable";
             }
-            etat.client.emplace(std::move(connexion).valeur());
+            adopter_client(etat, std::move(connexion).valeur(), contexte.horloge->monotone());
         }
         const IssueEcriture issue =
             co_await envoyer_ecriture(*etat.client, std::move(commande), contexte.journal_echanges_partage);

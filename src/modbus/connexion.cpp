@@ -42,14 +42,16 @@ std::vector<bool> valeurs_recues(ReponseModbus& reponse) {
 // Envoie la requête d'une plage et trie son issue (étapes 1 à 3).
 template <class Valeur>
 asio::awaitable<std::variant<std::vector<Valeur>, RefusModbus, EchecModbus>> lire_une_plage(
-    ClientModbusTcp& client, const std::string& cle, const PlageLecture& plage, const std::string& lecture,
+    ClientModbusTcp& client, const std::string& cle, const PlageLecture& plage, std::string_view prefixe,
     const PartagePtr<PannesSimulees>& pannes_partagees) {
+    // Le texte de la lecture ne sert qu'aux refus et aux échecs : fait alors seulement.
+    const auto lecture = [&] { return texte_lecture(prefixe, plage); };
     constexpr bool mots = std::is_same_v<Valeur, std::uint16_t>;
     auto requete = mots ? client.lire_registres(plage.debut, plage.nombre) : client.lire_bobines(plage.debut, plage.nombre);
     std::optional<ReponseModbus> reponse = co_await avec_delai(std::move(requete), limite_requete);
     if (!reponse) {
         client.fermer();  // la réponse tardive ne sera jamais lue
-        co_return EchecModbus{fmt::format("pas de réponse ({})", lecture)};
+        co_return EchecModbus{fmt::format("pas de réponse ({})", lecture())};
     }
     switch (reponse->genre) {
         case ReponseModbus::Reponse: {
@@ -63,12 +65,12 @@ asio::awaitable<std::variant<std::vector<Valeur>, RefusModbus, EchecModbus>> lir
         }
         case ReponseModbus::Exception:
             co_return RefusModbus{
-                fmt::format("{} refusée : {}", lecture, texte_exception_modbus(reponse->code_exception)),
+                fmt::format("{} refusée : {}", lecture(), texte_exception_modbus(reponse->code_exception)),
                 reponse->code_exception};
         case ReponseModbus::Liaison:
             break;
     }
-    co_return EchecModbus{fmt::format("liaison perdue ({}) : {}", lecture, reponse->erreur)};
+    co_return EchecModbus{fmt::format("liaison perdue ({}) : {}", lecture(), reponse->erreur)};
 }
 
 }  // namespace
@@ -138,33 +140,40 @@ asio::awaitable<IssueLectures> lire_plages(ClientModbusTcp& client, CibleAutomat
                                            PartagePtr<JournalEchanges> journal_echanges) {
     const std::string automate = texte_cible(cible);
     LecturesPasse lectures;
+    std::size_t nombre_mots = 0, nombre_bits = 0;
+    for (const PlageLecture& p : plages_mots) nombre_mots += p.nombre;
+    for (const PlageLecture& p : plages_bits) nombre_bits += p.nombre;
+    lectures.mots_lus.reserve(nombre_mots);
+    lectures.bits_lus.reserve(nombre_bits);
 
     for (const PlageLecture& plage : plages_mots) {
-        const std::string lecture = texte_lecture("%MW", plage);
         const auto depart = horloge_duree::now();
-        IssueLectureMots issue = co_await lire_une_plage<std::uint16_t>(client, automate, plage, lecture,
+        IssueLectureMots issue = co_await lire_une_plage<std::uint16_t>(client, automate, plage, "%MW",
                                                                         pannes_partagees);
         consigner_lecture_mots(journal_echanges, automate, texte_adresses("%MW", plage), plage.debut, plage.nombre,
                                issue, horloge_duree::now() - depart);
         if (auto* refus = std::get_if<RefusModbus>(&issue)) co_return std::move(*refus);
         if (auto* echec = std::get_if<EchecModbus>(&issue)) co_return std::move(*echec);
         const auto& mots = std::get<std::vector<std::uint16_t>>(issue);
-        if (mots.size() < plage.nombre) co_return EchecModbus{fmt::format("réponse incomplète ({})", lecture)};
+        if (mots.size() < plage.nombre) {
+            co_return EchecModbus{fmt::format("réponse incomplète ({})", texte_lecture("%MW", plage))};
+        }
         for (std::size_t i = 0; i < plage.nombre; ++i) {
             lectures.mots_lus[static_cast<std::uint16_t>(plage.debut + i)] = mots[i];
         }
     }
 
     for (const PlageLecture& plage : plages_bits) {
-        const std::string lecture = texte_lecture("%M", plage);
         const auto depart = horloge_duree::now();
-        IssueLectureBits issue = co_await lire_une_plage<bool>(client, automate, plage, lecture, pannes_partagees);
+        IssueLectureBits issue = co_await lire_une_plage<bool>(client, automate, plage, "%M", pannes_partagees);
         consigner_lecture_bits(journal_echanges, automate, texte_adresses("%M", plage), plage.debut, plage.nombre,
                                issue, horloge_duree::now() - depart);
         if (auto* refus = std::get_if<RefusModbus>(&issue)) co_return std::move(*refus);
         if (auto* echec = std::get_if<EchecModbus>(&issue)) co_return std::move(*echec);
         const auto& bits = std::get<std::vector<bool>>(issue);
-        if (bits.size() < plage.nombre) co_return EchecModbus{fmt::format("réponse incomplète ({})", lecture)};
+        if (bits.size() < plage.nombre) {
+            co_return EchecModbus{fmt::format("réponse incomplète ({})", texte_lecture("%M", plage))};
+        }
         for (std::size_t i = 0; i < plage.nombre; ++i) {
             lectures.bits_lus[static_cast<std::uint16_t>(plage.debut + i)] = bits[i];
         }

@@ -40,7 +40,7 @@ inline constexpr std::chrono::milliseconds limite_deconnexion{500};
 // compris celles qu'aucun composant ne demande.
 struct LecturesPasse {
     TableMots mots_lus;                       // numéro de %MW → valeur
-    std::map<std::uint16_t, bool> bits_lus;   // numéro de %M → valeur
+    TableAdresses<bool> bits_lus;             // numéro de %M → valeur
     bool operator==(const LecturesPasse&) const = default;
 };
 

@@ -1,6 +1,8 @@
 #include "modbus/journal_alarmes.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -56,25 +58,114 @@ std::vector<AlarmeActive> alarmes_actives(const Machine& machine) {
     return alarmes;
 }
 
-void fusionner_alarmes(JournalAlarmes& journal, const std::string& systeme, const std::string& prefixe,
-                       const std::vector<AlarmeActive>& alarmes, const DateLocale& maintenant) {
-    auto dans_la_liste = [&](const std::string& cle) {
-        return std::any_of(alarmes.begin(), alarmes.end(), [&](const AlarmeActive& a) { return a.first == cle; });
-    };
-    // Fin des alarmes qui ne sont plus dans la liste.
-    for (EntreeJournal& e : journal.entrees) {
-        if (!e.disparue && e.systeme == systeme && commence_par(e.cle, prefixe) && !dans_la_liste(e.cle)) {
-            e.disparue = maintenant;
+namespace {
+
+// Même double, bit à bit (un zéro négatif ne s'écrit pas comme un zéro).
+bool meme_double(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+const std::vector<AlarmeActive>& alarmes_actives(const Machine& machine, MemoireAlarmes& memoire) {
+    bool changee = memoire.genres.size() != machine.widgets.size();
+    memoire.genres.resize(machine.widgets.size(), 0);
+    memoire.composants.resize(machine.widgets.size());
+    for (std::size_t i = 0; i < machine.widgets.size(); ++i) {
+        const WidgetSupervision& composant = machine.widgets[i];
+        std::uint8_t& genre_garde = memoire.genres[i];
+        std::uint8_t genre = 0;
+        if (const auto* voyant = std::get_if<VoyantTor>(&composant.type_widget)) {
+            if (voyant->alarme && composant.valeur_brute != 0) {
+                genre = 1;
+                MemoireAlarmes::Composant& garde = memoire.composants[i];
+                if (genre_garde != genre || garde.nom != composant.nom) {
+                    garde.nom = composant.nom;
+                    garde.alarme = AlarmeActive(fmt::format("w:{}:voyant", i), fmt::format("{} : actif", composant.nom));
+                    changee = true;
+                }
+            }
+        } else if (const auto* cadre = std::get_if<CadreTexte>(&composant.type_widget);
+                   cadre != nullptr && composant.valeur_courante) {
+            const double v = *composant.valeur_courante * cadre->gain + cadre->offset;
+            double seuil = 0;
+            if (cadre->alarme_haute && v >= *cadre->alarme_haute) {
+                genre = 2;
+                seuil = *cadre->alarme_haute;
+            } else if (cadre->alarme_basse && v <= *cadre->alarme_basse) {
+                genre = 3;
+                seuil = *cadre->alarme_basse;
+            }
+            MemoireAlarmes::Composant& garde = memoire.composants[i];
+            if (genre != 0 &&
+                (genre_garde != genre || garde.nom != composant.nom || !meme_double(garde.valeur, *composant.valeur_courante) ||
+                 !meme_double(garde.gain, cadre->gain) || !meme_double(garde.offset, cadre->offset) ||
+                 !meme_double(garde.seuil, seuil) || garde.decimales != cadre->decimales || garde.unite != cadre->unite)) {
+                std::vector<AlarmeActive> une;
+                ajouter_alarmes_cadre(une, i, composant, *cadre);
+                garde.nom = composant.nom;
+                garde.valeur = *composant.valeur_courante;
+                garde.gain = cadre->gain;
+                garde.offset = cadre->offset;
+                garde.seuil = seuil;
+                garde.decimales = cadre->decimales;
+                garde.unite = cadre->unite;
+                garde.alarme = std::move(une.front());
+                changee = true;
+            }
+        }
+        if (genre_garde != genre) {
+            genre_garde = genre;
+            changee = true;
         }
     }
-    // Apparition des alarmes qui ne sont pas déjà actives.
-    for (const auto& [cle, message] : alarmes) {
-        const bool active = std::any_of(journal.entrees.begin(), journal.entrees.end(), [&](const EntreeJournal& e) {
-            return !e.disparue && e.systeme == systeme && e.cle == cle;
-        });
-        if (!active) {
-            journal.entrees.push_back(EntreeJournal{systeme, cle, message, maintenant, std::nullopt, std::nullopt});
+    if (changee) {
+        memoire.liste.clear();
+        for (std::size_t i = 0; i < memoire.genres.size(); ++i) {
+            if (memoire.genres[i] != 0) memoire.liste.push_back(memoire.composants[i].alarme);
         }
+    }
+    return memoire.liste;
+}
+
+void fusionner_alarmes(JournalAlarmes& journal, const std::string& systeme, const std::string& prefixe,
+                       const std::vector<AlarmeActive>& alarmes, const DateLocale& maintenant) {
+    // Les clés de la liste, triées, pour ne pas comparer chaque entrée à
+    // chaque alarme (le journal tient jusqu'à 1000 entrées et plus).
+    std::vector<std::string_view> cles;
+    cles.reserve(alarmes.size());
+    for (const AlarmeActive& a : alarmes) cles.push_back(a.first);
+    std::sort(cles.begin(), cles.end());
+    const auto dans_la_liste = [&](std::string_view cle) { return std::binary_search(cles.begin(), cles.end(), cle); };
+
+    // Fin des alarmes qui ne sont plus dans la liste ; les clés actives du
+    // système sont relevées au passage.
+    std::vector<std::string_view> actives;
+    for (EntreeJournal& e : journal.entrees) {
+        if (e.disparue || e.systeme != systeme) continue;
+        if (commence_par(e.cle, prefixe) && !dans_la_liste(e.cle)) {
+            e.disparue = maintenant;
+        } else {
+            actives.push_back(e.cle);
+        }
+    }
+    std::sort(actives.begin(), actives.end());
+
+    // Apparition des alarmes qui ne sont pas déjà actives (une clé répétée
+    // dans la liste ne fait qu'une entrée). Les entrées sont ajoutées après
+    // coup : les vues ci-dessus pointent dans le journal.
+    std::vector<std::size_t> nouvelles;
+    std::vector<std::string_view> ajoutees;
+    for (std::size_t k = 0; k < alarmes.size(); ++k) {
+        const std::string_view cle = alarmes[k].first;
+        if (std::binary_search(actives.begin(), actives.end(), cle) ||
+            std::find(ajoutees.begin(), ajoutees.end(), cle) != ajoutees.end()) {
+            continue;
+        }
+        ajoutees.push_back(cle);
+        nouvelles.push_back(k);
+    }
+    for (const std::size_t k : nouvelles) {
+        journal.entrees.push_back(
+            EntreeJournal{systeme, alarmes[k].first, alarmes[k].second, maintenant, std::nullopt, std::nullopt});
     }
     if (journal.entrees.size() > plafond_journal) {
         plafonner_journal(journal, journal.entrees.size() - plafond_journal);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,6 +39,26 @@ inline constexpr std::size_t plafond_journal = 1000;
 // Les alarmes de composants actives de la machine, dans l'ordre de ses
 // composants, au plus une par composant.
 std::vector<AlarmeActive> alarmes_actives(const Machine& machine);
+
+// Ce que la tâche garde d'un passage au suivant pour ne former le texte d'une
+// alarme que quand ce qu'il dit change : par composant, l'alarme trouvée et
+// ce dont son texte est fait ; et la liste du dernier passage.
+struct MemoireAlarmes {
+    struct Composant {
+        std::string nom;
+        double valeur = 0, gain = 0, offset = 0, seuil = 0;
+        std::uint32_t decimales = 0;
+        std::string unite;
+        AlarmeActive alarme;
+    };
+    std::vector<std::uint8_t> genres;  // par composant : 0 aucune, 1 voyant, 2 haute, 3 basse
+    std::vector<Composant> composants;  // lu seulement pour un composant en alarme
+    std::vector<AlarmeActive> liste;
+};
+
+// Les mêmes alarmes, formées seulement quand elles changent ; la liste rendue
+// est celle de la mémoire, valable jusqu'au prochain appel.
+const std::vector<AlarmeActive>& alarmes_actives(const Machine& machine, MemoireAlarmes& memoire);
 
 // Fusionne la liste des alarmes actives d'un système et d'une famille de clés
 // (préfixe "w:" ou "comm:") dans le journal.

@@ -36,32 +36,72 @@ bool contient_mot(std::string_view texte, std::string_view mot) {
     return false;
 }
 
+namespace {
+
+// Le descripteur d'un composant sans les deux conventions de nom.
+DescripteurLecture descripteur_sans_nom(const WidgetSupervision& w, std::size_t i) {
+    DescripteurLecture d;
+    d.index = i;
+    d.adresse = w.adresse_mw;
+    d.type_adresse = w.type_adresse;
+    if (const auto* bouton = std::get_if<BoutonCapteur>(&w.type_widget)) {
+        // Un bouton se lit toujours comme un mot non signé.
+        d.format = FormatMot::EntierNonSigne;
+        d.bit = 0;
+        d.ignore = bouton->comportement == Comportement::Monostable;
+    } else {
+        d.format = w.format;
+        d.bit = w.format.est_bit() ? w.format.numero_bit : 0;
+        if (!w.format.est_bit()) {
+            d.format.numero_bit = 0;
+        }
+    }
+    return d;
+}
+
+}  // namespace
+
 std::vector<DescripteurLecture> descripteurs_lecture(const std::vector<WidgetSupervision>& widgets) {
     std::vector<DescripteurLecture> descripteurs;
     descripteurs.reserve(widgets.size());
     for (std::size_t i = 0; i < widgets.size(); ++i) {
-        const WidgetSupervision& w = widgets[i];
-        DescripteurLecture d;
-        d.index = i;
-        d.adresse = w.adresse_mw;
-        d.type_adresse = w.type_adresse;
-        d.est_watchdog = contient_mot(w.nom, "WATCHDOG");
-        d.est_run = contient_mot(w.nom, "RUN");
-        if (const auto* bouton = std::get_if<BoutonCapteur>(&w.type_widget)) {
-            // Un bouton se lit toujours comme un mot non signé.
-            d.format = FormatMot::EntierNonSigne;
-            d.bit = 0;
-            d.ignore = bouton->comportement == Comportement::Monostable;
-        } else {
-            d.format = w.format;
-            d.bit = w.format.est_bit() ? w.format.numero_bit : 0;
-            if (!w.format.est_bit()) {
-                d.format.numero_bit = 0;
-            }
-        }
+        DescripteurLecture d = descripteur_sans_nom(widgets[i], i);
+        d.est_watchdog = contient_mot(widgets[i].nom, "WATCHDOG");
+        d.est_run = contient_mot(widgets[i].nom, "RUN");
         descripteurs.push_back(d);
     }
     return descripteurs;
+}
+
+bool plan_a_jour(const PlanLecture& plan, const std::vector<WidgetSupervision>& widgets) {
+    if (!plan.valide || plan.descripteurs.size() != widgets.size() || plan.noms.size() != widgets.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        const DescripteurLecture& garde = plan.descripteurs[i];
+        DescripteurLecture d = descripteur_sans_nom(widgets[i], i);
+        d.est_watchdog = garde.est_watchdog;
+        d.est_run = garde.est_run;
+        if (!(d == garde) || widgets[i].nom != plan.noms[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void refaire_descripteurs(PlanLecture& plan, const std::vector<WidgetSupervision>& widgets) {
+    plan.descripteurs = descripteurs_lecture(widgets);
+    plan.noms.resize(widgets.size());
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+        plan.noms[i] = widgets[i].nom;
+    }
+    plan.plages = PlagesLecture{};
+    plan.valide = false;  // jusqu'à planifier(plan)
+}
+
+void planifier(PlanLecture& plan) {
+    plan.plages = planifier_lectures(plan.descripteurs);
+    plan.valide = true;
 }
 
 PlagesLecture planifier_lectures(const std::vector<DescripteurLecture>& descripteurs) {

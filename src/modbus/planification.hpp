@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,27 @@ bool contient_mot(std::string_view texte, std::string_view mot);
 
 // Les plages de mots et de bits qui couvrent les composants à lire.
 PlagesLecture planifier_lectures(const std::vector<DescripteurLecture>& descripteurs);
+
+// Le plan de lecture d'un système, gardé par la tâche d'un passage à l'autre :
+// descripteurs, plages et les noms dont viennent les conventions WATCHDOG et
+// RUN. Il n'est refait que quand les composants changent (ajout, retrait,
+// nom, adresse, format, genre ou comportement d'un bouton) : le découpage des
+// noms en mots Unicode et le regroupement des plages ne se font qu'alors.
+struct PlanLecture {
+    std::vector<DescripteurLecture> descripteurs;
+    PlagesLecture plages;
+    std::vector<std::string> noms;  // le nom de chaque composant, pour voir s'il change
+    bool valide = false;
+};
+
+// Vrai quand le plan vaut encore pour ces composants (une comparaison champ
+// à champ, sans allocation ni découpage des noms).
+bool plan_a_jour(const PlanLecture& plan, const std::vector<WidgetSupervision>& widgets);
+
+// Refait les descripteurs et les noms du plan (sous le verrou du projet) ; les
+// plages sont à refaire ensuite, hors du verrou, par planifier(plan).
+void refaire_descripteurs(PlanLecture& plan, const std::vector<WidgetSupervision>& widgets);
+void planifier(PlanLecture& plan);
 
 // Les plages qui couvrent un ensemble ordonné d'adresses.
 std::vector<PlageLecture> regrouper_plages(const std::set<std::uint16_t>& adresses, std::uint16_t ecart_max,

@@ -19,8 +19,8 @@ namespace sirvane {
 namespace {
 
 unsigned nombre_de_fils(unsigned demande) {
-    if (demande > 0) return demande;
-    return std::max(1u, std::thread::hardware_concurrency());
+    if (demande > 0) return std::max(2u, demande);
+    return std::max(2u, std::thread::hardware_concurrency());
 }
 
 // Ce que partagent la coroutine qui attend et le fil qui résout : le fil n'a
@@ -56,14 +56,21 @@ void resoudre_bloquant(EtatResolution& etat, const std::string& hote, std::uint1
 }  // namespace
 
 Runtime::Runtime(unsigned travailleurs)
-    : contexte_(static_cast<int>(nombre_de_fils(travailleurs))), garde_(asio::make_work_guard(contexte_)) {
+    : contexte_(static_cast<int>(nombre_de_fils(travailleurs) - 1)),
+      garde_(asio::make_work_guard(contexte_)),
+      garde_tache_(asio::make_work_guard(contexte_tache_)) {
     const unsigned n = nombre_de_fils(travailleurs);
     fils_.reserve(n);
     try {
-        for (unsigned i = 0; i < n; ++i) {
+        fils_.emplace_back([this] {
+            contexte_a_un_fil = &contexte_tache_;
+            contexte_tache_.run();
+        });
+        for (unsigned i = 1; i < n; ++i) {
             fils_.emplace_back([this] { contexte_.run(); });
         }
     } catch (...) {
+        contexte_tache_.stop();
         contexte_.stop();
         for (auto& fil : fils_) fil.join();
         throw;
@@ -72,8 +79,10 @@ Runtime::Runtime(unsigned travailleurs)
 
 Runtime::~Runtime() {
     // Les fils quittent run() dès la fin du gestionnaire en cours ; la
-    // destruction du contexte détruit ensuite les coroutines en attente.
+    // destruction des contextes détruit ensuite les coroutines en attente.
+    garde_tache_.reset();
     garde_.reset();
+    contexte_tache_.stop();
     contexte_.stop();
     for (auto& fil : fils_) {
         if (fil.joinable()) fil.join();

@@ -38,9 +38,19 @@ namespace sirvane {
 // vient dans le tuple.
 inline constexpr auto sans_exception = asio::experimental::as_tuple(asio::use_awaitable);
 
+// Le contexte à un seul fil que sert le fil courant, s'il en sert un (celui
+// de la tâche de communication) ; rien sur les autres fils.
+inline thread_local const asio::io_context* contexte_a_un_fil = nullptr;
+
+// Le runtime a deux files de travail. Le gros des fils sert un io_context
+// partagé (les tâches courtes, comme les relâchements des boutons). Un de ses
+// fils sert seul l'io_context de la tâche de communication : ses passages,
+// leurs sockets et leurs minuteries restent sur ce fil, au lieu que chaque
+// réponse réveille un autre fil (et ses allocations un autre tas de malloc).
 class Runtime {
 public:
-    // travailleurs 0 : autant que de cœurs (au moins un). Lance
+    // travailleurs 0 : autant que de cœurs. Au moins deux fils en tout : un
+    // pour la tâche de communication, les autres pour le reste. Lance
     // std::system_error quand un fil ne peut pas être créé.
     explicit Runtime(unsigned travailleurs = 0);
     ~Runtime();
@@ -48,6 +58,7 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     asio::io_context& contexte() { return contexte_; }
+    asio::io_context& contexte_tache() { return contexte_tache_; }
     unsigned travailleurs() const { return static_cast<unsigned>(fils_.size()); }
 
     // Un brin neuf : les coroutines lancées dessus ne tournent jamais à deux
@@ -67,9 +78,23 @@ public:
         return asio::co_spawn(nouveau_brin(), std::move(tache), asio::use_future);
     }
 
+    // Lance la tâche de communication, détachée, sur son fil à elle.
+    template <class T>
+    void lancer_tache(asio::awaitable<T> tache) {
+        asio::co_spawn(contexte_tache_, std::move(tache), asio::detached);
+    }
+
+    // Même chose, avec un futur (pour les essais et les mesures).
+    template <class T>
+    std::future<T> lancer_futur_tache(asio::awaitable<T> tache) {
+        return asio::co_spawn(contexte_tache_, std::move(tache), asio::use_future);
+    }
+
 private:
     asio::io_context contexte_;
+    asio::io_context contexte_tache_{1};
     asio::executor_work_guard<asio::io_context::executor_type> garde_;
+    asio::executor_work_guard<asio::io_context::executor_type> garde_tache_;
     std::vector<std::thread> fils_;
 };
 
@@ -87,8 +112,13 @@ asio::awaitable<void> dormir(Duree duree);
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 namespace detail {
-// Vrai quand la coroutine courante tourne sur un brin.
+// Vrai quand la coroutine courante tourne sur un brin, ou sur un contexte
+// qu'un seul fil sert (ce fil-ci) : rien n'y tourne jamais à deux à la fois.
 inline bool sur_un_brin(const asio::any_io_executor& executeur) {
+    if (const auto* e = executeur.target<asio::io_context::executor_type>();
+        e != nullptr && contexte_a_un_fil != nullptr && &e->context() == contexte_a_un_fil) {
+        return true;
+    }
     return executeur.target<asio::strand<asio::io_context::executor_type>>() != nullptr ||
            executeur.target<asio::strand<asio::any_io_executor>>() != nullptr;
 }

@@ -109,15 +109,12 @@ void signaler_alarme_comm(const PartagePtr<JournalAlarmes>& journal_alarmes, con
     journal_alarmes->avec([&](JournalAlarmes& journal) { fusionner_alarmes(journal, nom, "comm:", liste, maintenant); });
 }
 
-namespace {
+void adopter_client(EtatTache& etat, ClientModbusTcp client, Monotone maintenant) {
+    etat.client.emplace(std::move(client));
+    etat.watchdog = SuiviWatchdog{std::nullopt, maintenant};
+}
 
-// Ce que la passe copie du système choisi sous le verrou du projet.
-struct InstantaneSysteme {
-    std::string nom;
-    CibleAutomate cible;
-    bool mots_poids_fort_en_premier = false;
-    std::vector<DescripteurLecture> descripteurs;
-};
+namespace {
 
 CibleAutomate cible_de(const Machine& m) { return CibleAutomate{rogner(m.ip), m.port, m.unit_id}; }
 
@@ -146,6 +143,70 @@ bool attente_en_cours(const EtatTache& etat, Monotone maintenant) {
 
 }  // namespace
 
+std::optional<InstantaneSysteme> instantane(ContexteTache& c, std::size_t indice) {
+    return c.projet_partage->avec([&](const Projet& projet) {
+        std::optional<InstantaneSysteme> s;
+        if (indice < projet.size()) {
+            const Machine& m = projet[indice];
+            s = InstantaneSysteme{m.nom, cible_de(m), m.mots_poids_fort_en_premier};
+            if (!plan_a_jour(c.etat.plan, m.widgets)) {
+                refaire_descripteurs(c.etat.plan, m.widgets);
+            }
+        }
+        return s;
+    });
+}
+
+void publier_lectures(ContexteTache& c, std::size_t indice, const InstantaneSysteme& systeme, const LecturesPasse& lu) {
+    EtatTache& etat = c.etat;
+    const Horloge& horloge = *c.horloge;
+    const std::vector<DescripteurLecture>& descripteurs = etat.plan.descripteurs;
+
+    // 13. L'automate tourne-t-il ?
+    const bool en_marche = automate_en_marche(etat.watchdog, descripteurs, lu.mots_lus, lu.bits_lus,
+                                              systeme.mots_poids_fort_en_premier, horloge.monotone());
+
+    // 14. Valeurs vivantes, alarmes et tendances, seulement si le système
+    //     choisi est toujours le même automate.
+    const std::vector<AlarmeActive>* alarmes = nullptr;
+    std::string nom_alarmes;
+    c.projet_partage->avec([&](Projet& projet) {
+        if (indice >= projet.size() || cible_de(projet[indice]) != systeme.cible) {
+            return;
+        }
+        Machine& m = projet[indice];
+        ecrire_valeurs_vivantes(m, descripteurs, lu.mots_lus, lu.bits_lus, systeme.mots_poids_fort_en_premier,
+                                en_marche);
+        if (en_marche) {
+            alarmes = &alarmes_actives(m, etat.alarmes);
+            nom_alarmes = m.nom;
+        }
+        const DateLocale maintenant = horloge.locale();
+        c.tendances_partagees->avec(
+            [&](HistoriqueTendances& historique) { echantillonner_tendances(historique, m, maintenant, etat.series); });
+    });
+
+    // 15. Les alarmes des composants.
+    if (alarmes != nullptr) {
+        const DateLocale maintenant = horloge.locale();
+        c.journal_alarmes_partage->avec([&](JournalAlarmes& journal) {
+            fusionner_alarmes(journal, nom_alarmes, "w:", *alarmes, maintenant);
+        });
+    }
+
+    // 16. L'alarme d'arrêt de l'automate.
+    signaler_alarme_comm(c.journal_alarmes_partage, systeme.nom,
+                         en_marche ? std::nullopt
+                                   : std::optional<AlarmeCommunication>(
+                                         AlarmeCommunication{"arret", "Automate à l'arrêt (watchdog figé)"}),
+                         horloge);
+
+    // 17. L'état publié.
+    const std::size_t nb_requetes = etat.plan.plages.plages_mots.size() + etat.plan.plages.plages_bits.size();
+    const Monotone fin = horloge.monotone();
+    publier(c, [&](EtatCommunication& e) { noter_passe_complete(e, en_marche, fin, nb_requetes); });
+}
+
 asio::awaitable<void> passe_communication(ContexteTache& c) {
     EtatTache& etat = c.etat;
     const Horloge& horloge = *c.horloge;
@@ -154,14 +215,7 @@ asio::awaitable<void> passe_communication(ContexteTache& c) {
     const std::size_t indice = c.systeme_courant_partage->copie();
 
     // 2. L'instantané du système, sous le verrou du projet.
-    std::optional<InstantaneSysteme> systeme = c.projet_partage->avec([&](const Projet& projet) {
-        std::optional<InstantaneSysteme> s;
-        if (indice < projet.size()) {
-            const Machine& m = projet[indice];
-            s = InstantaneSysteme{m.nom, cible_de(m), m.mots_poids_fort_en_premier, descripteurs_lecture(m.widgets)};
-        }
-        return s;
-    });
+    const std::optional<InstantaneSysteme> systeme = instantane(c, indice);
     const std::optional<CibleAutomate> cible =
         systeme ? std::optional<CibleAutomate>(systeme->cible) : std::nullopt;
 
@@ -194,8 +248,12 @@ asio::awaitable<void> passe_communication(ContexteTache& c) {
         co_return;
     }
 
-    // 7 et 8. Rien à lire : la connexion ouverte reste ouverte.
-    const PlagesLecture plages = planifier_lectures(systeme->descripteurs);
+    // 7 et 8. Rien à lire : la connexion ouverte reste ouverte. Les plages ne
+    //    sont regroupées que quand le plan vient d'être refait.
+    if (!etat.plan.valide) {
+        planifier(etat.plan);
+    }
+    const PlagesLecture& plages = etat.plan.plages;
     if (plages.plages_mots.empty() && plages.plages_bits.empty()) {
         publier(c, [](EtatCommunication& e) { noter_rien_a_lire(e); });
         signaler_alarme_comm(c.journal_alarmes_partage, systeme->nom, std::nullopt, horloge);
@@ -228,7 +286,7 @@ asio::awaitable<void> passe_communication(ContexteTache& c) {
             alarme_liaison(c, systeme->nom, texte);
             co_return;
         }
-        etat.client.emplace(std::move(connexion).valeur());
+        adopter_client(etat, std::move(connexion).valeur(), horloge.monotone());
     }
 
     // 11. Les lectures.
@@ -252,49 +310,9 @@ asio::awaitable<void> passe_communication(ContexteTache& c) {
         alarme_liaison(c, systeme->nom, texte);
         co_return;
     }
-    const LecturesPasse& lu = std::get<LecturesPasse>(issue);
 
-    // 13. L'automate tourne-t-il ?
-    const bool en_marche = automate_en_marche(etat.watchdog, systeme->descripteurs, lu.mots_lus, lu.bits_lus,
-                                              systeme->mots_poids_fort_en_premier, horloge.monotone());
-
-    // 14. Valeurs vivantes, alarmes et tendances, seulement si le système
-    //     choisi est toujours le même automate.
-    std::optional<std::pair<std::string, std::vector<AlarmeActive>>> alarmes;
-    c.projet_partage->avec([&](Projet& projet) {
-        if (indice >= projet.size() || cible_de(projet[indice]) != systeme->cible) {
-            return;
-        }
-        Machine& m = projet[indice];
-        ecrire_valeurs_vivantes(m, systeme->descripteurs, lu.mots_lus, lu.bits_lus, systeme->mots_poids_fort_en_premier,
-                                en_marche);
-        if (en_marche) {
-            alarmes.emplace(m.nom, alarmes_actives(m));
-        }
-        const DateLocale maintenant = horloge.locale();
-        c.tendances_partagees->avec(
-            [&](HistoriqueTendances& historique) { echantillonner_tendances(historique, m, maintenant); });
-    });
-
-    // 15. Les alarmes des composants.
-    if (alarmes) {
-        const DateLocale maintenant = horloge.locale();
-        c.journal_alarmes_partage->avec([&](JournalAlarmes& journal) {
-            fusionner_alarmes(journal, alarmes->first, "w:", alarmes->second, maintenant);
-        });
-    }
-
-    // 16. L'alarme d'arrêt de l'automate.
-    signaler_alarme_comm(c.journal_alarmes_partage, systeme->nom,
-                         en_marche ? std::nullopt
-                                   : std::optional<AlarmeCommunication>(
-                                         AlarmeCommunication{"arret", "Automate à l'arrêt (watchdog figé)"}),
-                         horloge);
-
-    // 17. L'état publié.
-    const std::size_t nb_requetes = plages.plages_mots.size() + plages.plages_bits.size();
-    const Monotone fin = horloge.monotone();
-    publier(c, [&](EtatCommunication& e) { noter_passe_complete(e, en_marche, fin, nb_requetes); });
+    // 13 à 17.
+    publier_lectures(c, indice, *systeme, std::get<LecturesPasse>(issue));
 }
 
 asio::awaitable<void> tache_communication(ProjetPartage projet_partage, SystemeCourantPartage systeme_courant_partage,

@@ -20,6 +20,7 @@
 #include "modbus/cible.hpp"
 #include "modbus/client_tcp.hpp"
 #include "modbus/commandes.hpp"
+#include "modbus/connexion.hpp"
 #include "modbus/etat.hpp"
 #include "modbus/journal_alarmes.hpp"
 #include "modbus/journal_echanges.hpp"
@@ -33,7 +34,7 @@
 namespace sirvane {
 
 // Les bits reçus pendant un passage : numéro de %M → valeur.
-using TableBitsLus = std::map<std::uint16_t, bool>;
+using TableBitsLus = TableAdresses<bool>;
 
 // Les objets partagés entre l'interface et la tâche, chacun derrière son mutex.
 using ProjetPartage = PartagePtr<Projet>;
@@ -84,7 +85,18 @@ struct EtatTache {
     std::optional<Monotone> derniere_tentative;    // connexion manquée, liaison perdue ou coupure signalée
     SuiviWatchdog watchdog;
     bool coupee = false;                           // l'enseignant a coupé le système interrogé
+    // Gardés d'un passage à l'autre tant que les composants ne changent pas :
+    // le plan des lectures, les séries des tendances et les textes des alarmes.
+    PlanLecture plan;
+    MemoireSeries series;
+    MemoireAlarmes alarmes;
 };
+
+// La connexion au système interrogé vient d'être (r)ouverte : elle devient
+// celle de la tâche et le chien de garde repart de zéro, comme à un changement
+// de système. Sa dernière valeur date d'avant la coupure ou la perte de
+// liaison : la revoir identique ne veut pas dire que l'automate s'est arrêté.
+void adopter_client(EtatTache& etat, ClientModbusTcp client, Monotone maintenant);
 
 // Tout ce que tient la tâche : les objets partagés, le bout de réception des
 // commandes, l'horloge (monotone et locale) et l'état d'un passage au suivant.
@@ -100,6 +112,24 @@ struct ContexteTache {
     std::shared_ptr<Horloge> horloge = horloge_systeme();
     EtatTache etat;
 };
+
+// Ce que la passe copie du système choisi sous le verrou du projet ; ses
+// descripteurs sont ceux du plan de la tâche.
+struct InstantaneSysteme {
+    std::string nom;
+    CibleAutomate cible;
+    bool mots_poids_fort_en_premier = false;
+};
+
+// Étape 2 : l'instantané du système d'indice donné (rien quand il n'existe
+// pas), le plan de la tâche refait sous le même verrou si les composants ont
+// changé (ses plages restent alors à refaire, planifier(plan)).
+std::optional<InstantaneSysteme> instantane(ContexteTache& contexte, std::size_t indice);
+
+// Étapes 13 à 17, une fois tout lu : chien de garde, valeurs vivantes,
+// alarmes, tendances et état publié.
+void publier_lectures(ContexteTache& contexte, std::size_t indice, const InstantaneSysteme& systeme,
+                      const LecturesPasse& lu);
 
 // Un passage de la tâche, sans la pause qui le suit.
 asio::awaitable<void> passe_communication(ContexteTache& contexte);

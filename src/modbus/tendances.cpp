@@ -127,21 +127,63 @@ double secondes_epoque(const DateLocale& date_heure) {
     return static_cast<double>(ms) / 1000.0;
 }
 
-void echantillonner_tendances(HistoriqueTendances& historique, const Machine& machine, const DateLocale& maintenant) {
+namespace {
+
+// La valeur échantillonnée et un pointeur vers l'unité du composant, sans copie.
+std::optional<std::pair<double, const std::string*>> valeur_et_unite(const WidgetSupervision& composant) {
+    const double r = composant.valeur_courante ? *composant.valeur_courante : static_cast<double>(composant.valeur_brute);
+    static const std::string sans_unite;
+    const auto mise_a_l_echelle = [&](double gain, double offset,
+                                      const std::string& unite) -> std::optional<std::pair<double, const std::string*>> {
+        const double v = r * gain + offset;
+        if (!std::isfinite(v)) return std::nullopt;
+        return std::make_pair(v, &unite);
+    };
+    if (const auto* c = std::get_if<CadreTexte>(&composant.type_widget)) return mise_a_l_echelle(c->gain, c->offset, c->unite);
+    if (const auto* c = std::get_if<Consigne>(&composant.type_widget)) return mise_a_l_echelle(c->gain, c->offset, c->unite);
+    if (const auto* b = std::get_if<BoutonCapteur>(&composant.type_widget)) {
+        if (b->comportement == Comportement::Monostable) return std::nullopt;
+    }
+    return std::make_pair(valeur_tout_ou_rien(composant), &sans_unite);
+}
+
+}  // namespace
+
+void echantillonner_tendances(HistoriqueTendances& historique, const Machine& machine, const DateLocale& maintenant,
+                              MemoireSeries& memoire) {
     const double t = secondes_epoque(maintenant);
+    if (historique.size() != memoire.taille_magasin || memoire.systeme != machine.nom) {
+        memoire.systeme = machine.nom;
+        memoire.noms.clear();
+        memoire.series.clear();
+    }
+    memoire.noms.resize(machine.widgets.size());
+    memoire.series.resize(machine.widgets.size(), nullptr);
     for (std::size_t i = 0; i < machine.widgets.size(); ++i) {
         const WidgetSupervision& composant = machine.widgets[i];
-        auto echantillon = valeur_echantillon(composant);
+        const auto echantillon = valeur_et_unite(composant);
         if (!echantillon) {
             continue;
         }
-        SerieTendance& serie = historique[CleSerie{machine.nom, i, composant.nom}];
-        serie.unite = std::move(echantillon->second);
-        serie.echantillons.emplace_back(t, echantillon->first);
-        while (!serie.echantillons.empty() && t - serie.echantillons.front().first > duree_tendances_s) {
-            serie.echantillons.pop_front();
+        SerieTendance*& serie = memoire.series[i];
+        if (serie == nullptr || memoire.noms[i] != composant.nom) {
+            serie = &historique[CleSerie{machine.nom, i, composant.nom}];
+            memoire.noms[i] = composant.nom;
+        }
+        if (serie->unite != *echantillon->second) {
+            serie->unite = *echantillon->second;
+        }
+        serie->echantillons.emplace_back(t, echantillon->first);
+        while (!serie->echantillons.empty() && t - serie->echantillons.front().first > duree_tendances_s) {
+            serie->echantillons.pop_front();
         }
     }
+    memoire.taille_magasin = historique.size();
+}
+
+void echantillonner_tendances(HistoriqueTendances& historique, const Machine& machine, const DateLocale& maintenant) {
+    MemoireSeries memoire;
+    echantillonner_tendances(historique, machine, maintenant, memoire);
 }
 
 void vider_tendances(HistoriqueTendances& historique) { historique.clear(); }

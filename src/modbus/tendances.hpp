@@ -57,6 +57,23 @@ double secondes_epoque(const DateLocale& date_heure);
 // les échantillons de plus de 900 s des séries touchées sont retirés.
 void echantillonner_tendances(HistoriqueTendances& historique, const Machine& machine, const DateLocale& maintenant);
 
+// Ce que la tâche garde d'un échantillonnage au suivant pour retrouver les
+// séries sans refaire ni hacher leurs clés : pour chaque composant, sa série
+// et le nom sous lequel elle a été trouvée. Les séries d'un unordered_map ne
+// bougent pas en mémoire tant qu'on ne les retire pas, et seul le vidage du
+// magasin en retire (seule la tâche en ajoute) : un magasin dont la taille
+// n'est plus celle du dernier échantillonnage a été vidé, on cherche à nouveau.
+struct MemoireSeries {
+    std::string systeme;
+    std::vector<std::string> noms;
+    std::vector<SerieTendance*> series;
+    std::size_t taille_magasin = 0;
+};
+
+// Même échantillonnage, qui retrouve les séries par la mémoire donnée.
+void echantillonner_tendances(HistoriqueTendances& historique, const Machine& machine, const DateLocale& maintenant,
+                              MemoireSeries& memoire);
+
 // Vide toutes les séries de tous les systèmes.
 void vider_tendances(HistoriqueTendances& historique);
 

@@ -185,3 +185,19 @@ TEST(Valeurs, TexteDesNombres) {
     };
     for (const auto& c : cas) EXPECT_EQ(texte_nombre(c.v), c.texte);
 }
+
+// La table des mots lus s'emploie comme un std::map, dans quelque ordre que
+// les valeurs arrivent.
+TEST(TableMots, CommeUneTableTrieeQuelQueSoitLOrdre) {
+    TableMots table;
+    table[20] = 2;
+    table[5] = 1;
+    table[65535] = 3;
+    table[10] = 4;
+    table[5] = 9;
+    EXPECT_EQ(table, (TableMots{{5, 9}, {10, 4}, {20, 2}, {65535, 3}}));
+    EXPECT_EQ(table.find(11), table.end());
+    EXPECT_EQ(table.at(65535), 3);
+    EXPECT_THROW((void)table.at(0), std::out_of_range);
+    EXPECT_EQ((TableMots{{7, 1}, {7, 2}}).at(7), 1) << "à adresse répétée, la première reste";
+}

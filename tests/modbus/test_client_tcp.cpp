@@ -193,8 +193,45 @@ TEST(ConnexionTcp, PortFermeRefuseAussitot) {
 
 TEST(Runtime, TravailleursParDefautAutantQueDeCoeurs) {
     Runtime runtime;
-    EXPECT_EQ(runtime.travailleurs(), std::max(1u, std::thread::hardware_concurrency()));
+    EXPECT_EQ(runtime.travailleurs(), std::max(2u, std::thread::hardware_concurrency()));
     EXPECT_EQ(Runtime(3).travailleurs(), 3u);
+    EXPECT_EQ(Runtime(1).travailleurs(), 2u) << "un fil pour la tâche, au moins un pour le reste";
+}
+
+// La tâche de communication a son fil : ses attentes bornées (réseau compris)
+// reprennent toutes sur ce fil, sans brin, pendant que les autres fils servent
+// le reste ; détruire le runtime l'abandonne à son attente.
+TEST(Runtime, LaTacheGardeSonFil) {
+    pair::ServeurModbus serveur;
+    auto runtime = std::make_unique<Runtime>(3);
+    auto sur_son_fil = [](std::uint16_t port) -> asio::awaitable<std::pair<bool, std::thread::id>> {
+        const std::thread::id fil = std::this_thread::get_id();
+        bool toujours = true;
+        ConnexionTcp c = co_await connecter_tcp(locale(port), 1);
+        if (!c.client) co_return std::pair(false, fil);
+        for (int i = 0; i < 20; ++i) {
+            auto r = co_await avec_delai(c.client->lire_registres(0, 10), 1s);
+            toujours = toujours && r && r->reponse() && std::this_thread::get_id() == fil;
+            co_await dormir(1ms);
+            toujours = toujours && std::this_thread::get_id() == fil;
+        }
+        co_return std::pair(toujours, fil);
+    };
+    auto futur = runtime->lancer_futur_tache(sur_son_fil(serveur.port()));
+    ASSERT_EQ(futur.wait_for(10s), std::future_status::ready);
+    const auto [toujours, fil] = futur.get();
+    EXPECT_TRUE(toujours);
+    auto ailleurs = runtime->lancer_futur([]() -> asio::awaitable<std::thread::id> {
+        co_return std::this_thread::get_id();
+    }());
+    ASSERT_EQ(ailleurs.wait_for(5s), std::future_status::ready);
+    EXPECT_NE(ailleurs.get(), fil);
+
+    std::future<void> attente = runtime->lancer_futur_tache(dormir(30s));
+    const auto depart = std::chrono::steady_clock::now();
+    runtime.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - depart, 1s);
+    EXPECT_THROW(attente.get(), std::future_error);
 }
 
 TEST(Runtime, CourseContreUneMinuterie) {

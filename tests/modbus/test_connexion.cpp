@@ -190,7 +190,7 @@ TEST_F(Connexion, LitLesMotsPuisLesBitsEtConsigneChaqueRequete) {
     ASSERT_TRUE(std::holds_alternative<LecturesPasse>(issue));
     const auto& lu = std::get<LecturesPasse>(issue);
     EXPECT_EQ(lu.mots_lus, (TableMots{{10, 5}, {11, 258}, {12, 65535}, {100, 42}}));
-    EXPECT_EQ(lu.bits_lus, (std::map<std::uint16_t, bool>{{0, true}, {1, false}, {2, true}}));
+    EXPECT_EQ(lu.bits_lus, (TableAdresses<bool>{{0, true}, {1, false}, {2, true}}));
 
     // Mots d'abord, bits ensuite, plages en ordre croissant.
     const auto pdus = serveur.pdus_recus();
@@ -362,7 +362,7 @@ TEST_F(Connexion, PannesAppliqueesAvantRangementEtEnregistrement) {
     ASSERT_TRUE(std::holds_alternative<LecturesPasse>(issue));
     const auto& lu = std::get<LecturesPasse>(issue);
     EXPECT_EQ(lu.mots_lus, (TableMots{{1, 1234}, {2, 8}}));
-    EXPECT_EQ(lu.bits_lus, (std::map<std::uint16_t, bool>{{2, false}, {3, true}}));
+    EXPECT_EQ(lu.bits_lus, (TableAdresses<bool>{{2, false}, {3, true}}));
 
     auto e = echanges();
     ASSERT_EQ(e.size(), 2u);

@@ -116,6 +116,24 @@ TEST(JournalAlarmes, AlarmesActivesDesComposants) {
         SCOPED_TRACE(c.nom);
         EXPECT_EQ(alarmes_actives(machine({c.composant})), c.attendu);
     }
+    // La tâche garde ses textes d'un passage à l'autre : passer d'un cas à
+    // chaque autre avec la même mémoire donne les textes du cas, ni plus ni
+    // moins.
+    MemoireAlarmes memoire;
+    std::vector<const Cas*> suite;
+    for (const Cas& a : cas) {
+        for (const Cas& b : cas) {
+            suite.push_back(&a);
+            suite.push_back(&b);
+        }
+    }
+    for (const Cas* c : suite) {
+        SCOPED_TRACE(std::string("avec mémoire : ") + c->nom);
+        EXPECT_EQ(alarmes_actives(machine({c->composant}), memoire), c->attendu);
+    }
+    // Deux composants, puis un seul : la liste suit le nombre de composants.
+    EXPECT_EQ(alarmes_actives(machine({cas[0].composant, cas[4].composant}), memoire).size(), 2u);
+    EXPECT_EQ(alarmes_actives(machine({cas[0].composant}), memoire), cas[0].attendu);
 }
 
 TEST(JournalAlarmes, ClesSelonLaPositionEtOrdreDesComposants) {

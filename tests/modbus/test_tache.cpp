@@ -71,7 +71,7 @@ protected:
 
     // Un passage, attendu au plus 10 s.
     void passe() {
-        auto fin = runtime_.lancer_futur(passe_communication(contexte_));
+        auto fin = runtime_.lancer_futur_tache(passe_communication(contexte_));
         ASSERT_EQ(fin.wait_for(seconds(10)), std::future_status::ready) << "passage bloqué";
         fin.get();
     }
@@ -214,6 +214,70 @@ TEST_F(Tache, AlarmesDesComposantsLeveesGardeesFiniesPuisReposees) {
     EXPECT_TRUE(j.entrees[0].disparue.has_value());
     EXPECT_FALSE(j.entrees[1].disparue.has_value());
     EXPECT_EQ(j.entrees[1].systeme, "Four");
+}
+
+// La tâche garde son plan, ses séries et ses textes d'alarme d'un passage à
+// l'autre : toute modification des composants (ou le vidage des courbes)
+// entre deux passages compte dès le passage suivant.
+TEST_F(Tache, ModificationsEntreDeuxPassagesCompteesAuPassageSuivant) {
+    CadreTexte chaud;
+    chaud.alarme_haute = 50.0;
+    projet({systeme("Four", serveur_.port(),
+                    {composant("Niveau", TypeAdresse::MotMW, 10), composant("Temp", TypeAdresse::MotMW, 18,
+                                                                            FormatMot::EntierNonSigne, chaud)})});
+    serveur_.regler_mot(10, 1);
+    serveur_.regler_mot(11, 2);
+    serveur_.regler_mot(40, 4);
+    serveur_.regler_mot(18, 60);
+    serveur_.regler_bit(3, true);
+    passe();
+    EXPECT_EQ(etat().nb_requetes, 1u);
+    EXPECT_EQ(message_ouvert("w:1:haute"), "Temp : alarme haute (60 ≥ 50)");
+
+    const auto modifier = [&](auto&& changement) {
+        contexte_.projet_partage->avec([&](Projet& p) { changement(p[0].widgets); });
+        passe();
+        return machine();
+    };
+    // Adresse, format, nom, genre d'adresse, ajout puis retrait.
+    EXPECT_EQ(modifier([](auto& w) { w[0].adresse_mw = 40; }).widgets[0].valeur_courante, 4.0);
+    EXPECT_EQ(modifier([](auto& w) { w[0].adresse_mw = 10; w[0].format = FormatMot::DoubleNonSigne; })
+                  .widgets[0].valeur_courante,
+              2 * 65536.0 + 1);
+    EXPECT_EQ(modifier([](auto& w) { w[0].nom = "API RUN"; }).widgets[0].valeur_courante, 1.0);
+    EXPECT_EQ(modifier([](auto& w) { w[0].type_adresse = TypeAdresse::BitM; w[0].adresse_mw = 3; w[0].nom = "Bit"; })
+                  .widgets[0].valeur_courante,
+              1.0);
+    EXPECT_EQ(etat().nb_requetes, 2u);
+    EXPECT_EQ(modifier([](auto& w) { w.push_back(composant("Nouveau", TypeAdresse::MotMW, 11)); })
+                  .widgets[2].valeur_courante,
+              2.0);
+    EXPECT_EQ(modifier([](auto& w) { w.pop_back(); }).widgets.size(), 2u);
+    BoutonCapteur poussoir;
+    poussoir.comportement = Comportement::Monostable;
+    modifier([&](auto& w) { w[0].type_widget = poussoir; });
+    EXPECT_EQ(etat().nb_requetes, 1u) << "un bouton monostable n'est plus lu";
+
+    // Les courbes vidées puis un composant renommé : de nouvelles séries.
+    contexte_.tendances_partagees->avec([](HistoriqueTendances& h) { vider_tendances(h); });
+    passe();
+    modifier([](auto& w) { w[1].nom = "Température"; });
+    const auto tendances = contexte_.tendances_partagees->copie();
+    EXPECT_EQ(tendances.size(), 2u);
+    ASSERT_EQ(tendances.count(CleSerie{"Four", 1, "Temp"}), 1u);
+    EXPECT_EQ(tendances.at(CleSerie{"Four", 1, "Temp"}).echantillons.size(), 1u);
+    EXPECT_EQ(tendances.at(CleSerie{"Four", 1, "Température"}).echantillons.size(), 1u);
+
+    // L'alarme renommée repart sous son nouveau texte ; une valeur qui change
+    // pendant l'alarme garde le premier texte, la suivante prend la nouvelle.
+    serveur_.regler_mot(18, 70);
+    passe();
+    EXPECT_EQ(message_ouvert("w:1:haute"), "Temp : alarme haute (60 ≥ 50)");
+    serveur_.regler_mot(18, 10);
+    passe();
+    serveur_.regler_mot(18, 80);
+    passe();
+    EXPECT_EQ(message_ouvert("w:1:haute"), "Température : alarme haute (80 ≥ 50)");
 }
 
 TEST_F(Tache, RefusPuisReprise) {
@@ -487,6 +551,50 @@ TEST_F(Tache, CommunicationCoupee) {
 }
 
 
+// L'automate n'a jamais cessé de tourner pendant la coupure (ni pendant une
+// écriture qui rouvre la liaison) : revoir au retour le même état du bit de
+// vie qu'avant n'est pas un arrêt, le chien de garde repart à chaque connexion.
+TEST_F(Tache, ToutRetablirApresUneCoupureNeSignalePasDArret) {
+    projet({systeme("Four", serveur_.port(), {composant("WATCHDOG", TypeAdresse::BitM, 0)})});
+    serveur_.regler_bit(0, true);
+    passe();
+    ASSERT_EQ(etat().etat, EtatLiaison(EtatLiaison::EnLigne));
+
+    const std::string cle = cible_texte();
+    contexte_.pannes_partagees->avec([&](PannesSimulees& p) { basculer_coupure(p, cle, true); });
+    for (int i = 0; i < 4; ++i) {
+        passe();
+        horloge_->avancer(seconds(1));
+    }
+    // « 🔧 Tout rétablir » ; le bit de vie a basculé un nombre pair de fois.
+    contexte_.pannes_partagees->avec([&](PannesSimulees& p) { retablir_tout(p, cle); });
+    horloge_->avancer(seconds(2));
+    passe();
+    EXPECT_EQ(serveur_.connexions_acceptees(), 2u);
+    EXPECT_EQ(etat().etat, EtatLiaison(EtatLiaison::EnLigne));
+    for (int i = 0; i < 3; ++i) {
+        serveur_.regler_bit(0, i % 2 == 0);
+        horloge_->avancer(milliseconds(500));
+        passe();
+        EXPECT_EQ(etat().etat, EtatLiaison(EtatLiaison::EnLigne)) << i;
+    }
+
+    // La liaison perdue puis rouverte par une écriture, 3 s plus tard.
+    serveur_.fermer_liaisons();
+    horloge_->avancer(milliseconds(200));
+    passe();
+    ASSERT_EQ(etat().etat.variante, EtatLiaison::Erreur);
+    horloge_->avancer(seconds(3));
+    envoi_.envoyer(CommandeEcriture{"127.0.0.1", serveur_.port(), 1, 5, 1, TypeAdresse::BitM});
+    passe();
+    EXPECT_EQ(serveur_.connexions_acceptees(), 3u);
+    EXPECT_EQ(etat().etat, EtatLiaison(EtatLiaison::EnLigne));
+
+    for (const EntreeJournal& e : alarmes().entrees) {
+        EXPECT_NE(e.cle, "comm:arret") << "arrêt signalé à tort, apparu après la coupure";
+    }
+}
+
 
 // La vraie boucle : des passages toutes les 150 ms sur le runtime, avec
 // l'horloge du système ; détruire le runtime pendant une lecture en attente
@@ -498,7 +606,7 @@ TEST(TacheBoucle, SuitLeSystemeEtSAbandonneALArret) {
     auto etat = partager<EtatCommunication>();
     auto canal = canal_commandes();
     auto runtime = std::make_unique<Runtime>(2);
-    runtime->lancer(tache_communication(projet, partager<std::size_t>(0), std::move(canal.reception_commandes), etat,
+    runtime->lancer_tache(tache_communication(projet, partager<std::size_t>(0), std::move(canal.reception_commandes), etat,
                                         partager<JournalEchanges>(), partager<JournalAlarmes>(),
                                         partager<PannesSimulees>(), partager<HistoriqueTendances>()));
 

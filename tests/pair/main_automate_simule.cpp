@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
 
     try {
         sirvane::pair::ServeurModbus serveur(static_cast<std::uint16_t>(port));
+        serveur.garder_pdus(0);  // la démonstration ne relit aucune requête
         std::printf("%u\n", static_cast<unsigned>(serveur.port()));
         std::fflush(stdout);
         std::fprintf(stderr, "automate simulé à l'écoute sur 127.0.0.1:%u\n", static_cast<unsigned>(serveur.port()));

@@ -119,7 +119,13 @@ void ServeurModbus::fermer_liaisons() {
 
 std::vector<std::vector<std::uint8_t>> ServeurModbus::pdus_recus() const {
     std::lock_guard verrou(mutex_);
-    return pdus_;
+    return {pdus_.begin(), pdus_.end()};
+}
+
+void ServeurModbus::garder_pdus(std::size_t nombre) {
+    std::lock_guard verrou(mutex_);
+    pdus_max_ = nombre;
+    while (pdus_.size() > pdus_max_) pdus_.pop_front();
 }
 
 bool ServeurModbus::attendre_traitees(std::size_t n, std::chrono::milliseconds limite) const {
@@ -208,7 +214,10 @@ void ServeurModbus::traiter(int descripteur, const std::uint8_t* requete, int lo
     std::optional<std::uint8_t> code_refus;
     {
         std::lock_guard verrou(mutex_);
-        pdus_.emplace_back(requete + taille_entete, requete + longueur);
+        if (pdus_max_ > 0) {
+            if (pdus_.size() >= pdus_max_) pdus_.pop_front();
+            pdus_.emplace_back(requete + taille_entete, requete + longueur);
+        }
         if (fermer_prochaine_) {
             fermer_prochaine_ = false;
             fermer = true;

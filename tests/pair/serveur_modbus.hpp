@@ -70,8 +70,13 @@ public:
     std::size_t reponses_envoyees() const { return reponses_envoyees_.load(); }
     std::size_t connexions_acceptees() const { return connexions_acceptees_.load(); }
     std::size_t liaisons_ouvertes() const { return liaisons_ouvertes_.load(); }
-    // Les PDU (sans en-tête MBAP) des requêtes reçues, dans l'ordre.
+    // Les PDU (sans en-tête MBAP) des dernières requêtes reçues, dans l'ordre :
+    // au plus `garder_pdus` (les plus anciennes partent d'abord), pour qu'un
+    // automate qui tourne des heures ne grossisse pas sans fin.
     std::vector<std::vector<std::uint8_t>> pdus_recus() const;
+    // 0 : aucun PDU gardé (l'automate de démonstration n'en lit aucun).
+    void garder_pdus(std::size_t nombre);
+    static constexpr std::size_t pdus_gardes_par_defaut = 256;
 
     // Attend (au plus `limite`) que `n` réponses soient parties ou abandonnées.
     bool attendre_traitees(std::size_t n, std::chrono::milliseconds limite) const;
@@ -101,7 +106,8 @@ private:
     std::size_t retards_restants_ = 0;
     bool fermer_prochaine_ = false;
     bool fermer_toutes_ = false;
-    std::vector<std::vector<std::uint8_t>> pdus_;
+    std::deque<std::vector<std::uint8_t>> pdus_;
+    std::size_t pdus_max_ = pdus_gardes_par_defaut;
     std::size_t traitees_ = 0;
 
     std::atomic<bool> arret_{false};

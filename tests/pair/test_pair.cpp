@@ -63,6 +63,30 @@ TEST(ServeurModbus, MemoireRefusEtComptage) {
     EXPECT_EQ(serveur.connexions_acceptees(), 1u);
 }
 
+// Un automate qui tourne des heures ne garde que ses dernières requêtes ;
+// l'automate de démonstration n'en garde aucune.
+TEST(ServeurModbus, NeGardeQueLesDernieresRequetes) {
+    sirvane::pair::ServeurModbus serveur;
+    ClientLibmodbus client(serveur.port());
+    ASSERT_TRUE(client.connecte);
+    const std::size_t plafond = sirvane::pair::ServeurModbus::pdus_gardes_par_defaut;
+    std::uint16_t mot = 0;
+    for (std::size_t i = 0; i < plafond + 50; ++i) {
+        ASSERT_EQ(modbus_read_registers(client.contexte, static_cast<int>(i), 1, &mot), 1);
+    }
+    auto pdus = serveur.pdus_recus();
+    ASSERT_EQ(pdus.size(), plafond);
+    EXPECT_EQ(pdus.front(), (std::vector<std::uint8_t>{3, 0, 50, 0, 1}));
+    const std::size_t derniere = plafond + 49;
+    EXPECT_EQ(pdus.back(), (std::vector<std::uint8_t>{3, static_cast<std::uint8_t>(derniere >> 8),
+                                                      static_cast<std::uint8_t>(derniere & 0xFF), 0, 1}));
+
+    serveur.garder_pdus(0);
+    ASSERT_EQ(modbus_read_registers(client.contexte, 0, 1, &mot), 1);
+    EXPECT_TRUE(serveur.pdus_recus().empty());
+    EXPECT_EQ(serveur.requetes_recues(), plafond + 51);
+}
+
 namespace {
 
 // Le programme automate-simule lancé à part, son entrée et sa sortie

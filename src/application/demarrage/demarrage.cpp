@@ -23,8 +23,9 @@ Resultat<Rien> main_asynchrone(Runtime& runtime) {
     auto pannes_partagees = partager<PannesSimulees>();
     auto tendances_partagees = partager<HistoriqueTendances>();
 
-    // 2. La tâche de communication, une fois, détachée : rien ne l'attend.
-    runtime.lancer(tache_communication(projet_partage, systeme_courant_partage, std::move(canal.reception_commandes),
+    // 2. La tâche de communication, une fois, détachée : rien ne l'attend ;
+    //    elle a son fil parmi ceux du runtime.
+    runtime.lancer_tache(tache_communication(projet_partage, systeme_courant_partage, std::move(canal.reception_commandes),
                                        etat_communication_partage, journal_echanges_partage, journal_alarmes_partage,
                                        pannes_partagees, tendances_partagees));
 
