@@ -183,8 +183,11 @@ TEST(Enregistrement, UnEchecSeLitDansLaBarreDEtatJusquAuSuivantReussi) {
         std::function<void(const fs::path& fichier)> debloquer;
     };
     const Cas cas[] = {
-        {"fichier en lecture seule", true, [](const fs::path& f) { ::chmod(f.c_str(), 0444); },
-         [](const fs::path& f) { ::chmod(f.c_str(), 0644); }},
+        {"fichier en lecture seule", true, [](const fs::path& f) {
+             fs::permissions(f, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                             fs::perm_options::remove);
+         },
+         [](const fs::path& f) { fs::permissions(f, fs::perms::owner_write, fs::perm_options::add); }},
         {"dossier du projet retiré", false, [](const fs::path& f) { fs::remove_all(f.parent_path()); },
          [](const fs::path& f) { fs::create_directories(f.parent_path()); }},
         {"temporaire pris par un dossier", false,
@@ -360,11 +363,16 @@ TEST(Enregistrement, LeTemporairePerimeEstRetireALOuverture) {
     const fs::path vrai = c.dossier / "vrai" / "usine.qzt";
     const fs::path lien = c.dossier / "lien.qzt";
     ecrire_fichier(vrai, ecrire_projet(essais::projet_essai()));
-    fs::create_symlink(vrai, lien);
-    ecrire_fichier(chemin_temporaire(vrai), "[");
-    app.ouvrir_ou_creer_projet(lien);
-    EXPECT_EQ(app.chemin_projet, lien);
-    EXPECT_FALSE(fs::exists(chemin_temporaire(vrai)));
+    // Windows ne crée de lien symbolique qu'avec un droit particulier :
+    // sans lui, cette partie de l'essai est passée.
+    std::error_code sans_lien;
+    fs::create_symlink(vrai, lien, sans_lien);
+    if (!sans_lien) {
+        ecrire_fichier(chemin_temporaire(vrai), "[");
+        app.ouvrir_ou_creer_projet(lien);
+        EXPECT_EQ(app.chemin_projet, lien);
+        EXPECT_FALSE(fs::exists(chemin_temporaire(vrai)));
+    }
 
     // Ce qui n'est pas un fichier ordinaire de ce nom n'est pas à nous ; et
     // rien n'est retiré quand l'ouverture échoue.

@@ -68,10 +68,12 @@ printf 'empreinte' > "$utilisateur/enseignant.sha256"
 printf '[]' > "$dossier/mon projet.qzt"
 
 # 3. Désinstallation silencieuse. Le désinstallateur se recopie ailleurs et
-# rend la main aussitôt : on attend que le programme ait disparu.
+# rend la main aussitôt : on attend qu'il ait fini (plus aucun processus
+# dans ce préfixe Wine), puis que le programme et le raccourci aient disparu.
 lancer "$dossier/desinstaller.exe" /S || echec "le désinstallateur a échoué (code $?)"
+timeout 60 wineserver -w 2>/dev/null || true
 for _ in $(seq 1 300); do
-  [ -e "$programme" ] || break
+  [ -e "$programme" ] || [ -e "$raccourci" ] || break
   sleep 0.1
 done
 [ ! -e "$programme" ] || echec "programme encore là après la désinstallation"
