@@ -68,7 +68,10 @@ void fusionner_alarmes(JournalAlarmes& journal, const std::string& systeme, cons
         }
     }
     // Apparition des alarmes qui ne sont pas déjà actives.
-    for (const auto& [cle, message] : alarmes) {
+    // Pas de liaison structurée ici : clang 14 refuse qu'un lambda la capture.
+    for (const AlarmeActive& alarme : alarmes) {
+        const std::string& cle = alarme.first;
+        const auto& message = alarme.second;
         const bool active = std::any_of(journal.entrees.begin(), journal.entrees.end(), [&](const EntreeJournal& e) {
             return !e.disparue && e.systeme == systeme && e.cle == cle;
         });
