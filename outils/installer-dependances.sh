@@ -21,6 +21,9 @@ PAQUETS=(
   fonts-dejavu-core fonts-symbola fonts-noto-core
   # essai du vrai programme sous un serveur X virtuel, et capture d'écran
   xvfb xauth xdotool x11-utils x11-apps imagemagick
+  # fuzzing (tests/fuzz, outils/fuzzer.sh) : clang 14, libFuzzer et ses
+  # sanitizers ; le cœur se compile aussi avec clang
+  clang-14 libclang-rt-14-dev
 )
 
 if [ "$(id -u)" -eq 0 ]; then

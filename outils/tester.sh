@@ -18,3 +18,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$racine/outils/lsan.supp:${LSAN_OPTIONS:-}"
 cd "$construction"
 ctest --output-on-failure -j "$(nproc)" --timeout 300
+
+# Fuzzing, après les tests : chaque cible environ 60 s, toutes en parallèle
+# (clang 14, construction à part dans build-fuzz/). Une trouvaille fait échouer
+# les tests et son reproducteur est montré.
+bash "$racine/outils/fuzzer.sh" 60
