@@ -145,15 +145,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     const int nb_bits = in.octet() % 3;
     const bool avec_ecriture = in.octet() & 1;
     const std::uint8_t unit_id = in.octet();
-    std::vector<PlageLecture> plages_mots, plages_bits;
-    for (int i = 0; i < nb_mots; ++i) {
-        const std::uint16_t debut = static_cast<std::uint16_t>((in.octet() << 8) | in.octet());
-        plages_mots.push_back({debut, static_cast<std::uint16_t>(1 + in.octet() % 125)});
-    }
-    for (int i = 0; i < nb_bits; ++i) {
-        const std::uint16_t debut = static_cast<std::uint16_t>((in.octet() << 8) | in.octet());
-        plages_bits.push_back({debut, static_cast<std::uint16_t>(1 + in.octet())});
-    }
+    // Les plages d'une passe, comme la planification les donne : disjointes,
+    // en ordre croissant, dans les 65536 adresses.
+    const auto plages = [&](int nombre_plages, unsigned maximum) {
+        std::vector<PlageLecture> r;
+        unsigned suivant = 0;
+        for (int i = 0; i < nombre_plages; ++i) {
+            const unsigned debut = suivant + ((in.octet() << 8) | in.octet());
+            const unsigned nombre = 1 + in.octet() % maximum;
+            if (debut + nombre > 65536) break;
+            r.push_back({static_cast<std::uint16_t>(debut), static_cast<std::uint16_t>(nombre)});
+            suivant = debut + nombre;
+        }
+        return r;
+    };
+    const std::vector<PlageLecture> plages_mots = plages(nb_mots, 125);
+    const std::vector<PlageLecture> plages_bits = plages(nb_bits, 256);
     std::vector<Reponse> reponses;
     while (in.reste > 0) {
         Reponse r;
