@@ -1,5 +1,5 @@
-// Fuzzing du chemin des réponses Modbus : le vrai client, sur une connexion
-// TCP locale, lit les plages d'une passe (puis écrit une valeur) ; l'autre
+// Fuzzing du chemin des réponses Modbus : le vrai client, sur un bout d'une
+// paire de sockets locales, lit les plages d'une passe (puis écrit une valeur) ; l'autre
 // bout répond avec les octets du fuzzer, en morceaux. Propriétés : un
 // enregistrement de l'inspecteur par requête, aucune réponse utilisée sans
 // avoir passé les contrôles, rien pris au-delà de la longueur annoncée d'une
@@ -9,6 +9,8 @@
 // d'unité, puis chaque plage (début sur deux octets, nombre), puis les
 // réponses : pour chacune sa longueur, la place de la coupure en morceaux et
 // ses octets.
+#include <sys/socket.h>
+
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
@@ -171,22 +173,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         reponses.push_back(std::move(r));
     }
 
-    // Une connexion TCP locale neuve par essai.
+    // Une paire de sockets locales neuve par essai, vue comme une connexion
+    // TCP par les deux bouts : ni port, ni connexion qu'un signal du fuzzer
+    // pourrait interrompre.
     asio::io_context ctx;
-    static tcp::acceptor* accepteur = nullptr;
-    static asio::io_context ctx_accepteur;
-    if (!accepteur) {
-        accepteur = new tcp::acceptor(ctx_accepteur, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-    }
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) echec("socketpair impossible");
     tcp::socket cote_client(ctx), cote_pair(ctx);
-    cote_client.connect(accepteur->local_endpoint());
-    {
-        tcp::socket accepte(ctx_accepteur);
-        accepteur->accept(accepte);
-        cote_pair.assign(tcp::v4(), accepte.release());
-    }
-    cote_client.set_option(tcp::no_delay(true));
-    cote_pair.set_option(tcp::no_delay(true));
+    cote_client.assign(tcp::v4(), fds[0]);
+    cote_pair.assign(tcp::v4(), fds[1]);
 
     const CibleAutomate cible{"127.0.0.1", 502, unit_id};
     auto journal = partager<JournalEchanges>();
