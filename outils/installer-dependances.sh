@@ -27,6 +27,9 @@ PAQUETS=(
   # installateur NSIS et archive portable
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
   binutils-mingw-w64-x86-64 autoconf automake libtool wine wine64 nsis zip
+  # fuzzing (tests/fuzz, outils/fuzzer.sh) : clang 14, libFuzzer et ses
+  # sanitizers ; le cœur se compile aussi avec clang
+  clang-14 libclang-rt-14-dev
 )
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -20,6 +20,11 @@ export LSAN_OPTIONS="suppressions=$racine/outils/lsan.supp:${LSAN_OPTIONS:-}"
 cd "$construction"
 ctest --output-on-failure -j "$(nproc)" --timeout 300
 
+# Fuzzing, après les tests : chaque cible environ 60 s, toutes en parallèle
+# (clang 14, construction à part dans build-fuzz/). Une trouvaille fait échouer
+# les tests et son reproducteur est montré.
+bash "$racine/outils/fuzzer.sh" 60
+
 # --- Voie Windows ------------------------------------------------------------
 debut_windows=$(date +%s)
 SIRVANE_TACHES="$(nproc)" bash "$racine/outils/construire-windows.sh"

@@ -43,16 +43,11 @@ bool filtre_type_symbole(bool mot_seul, bool sans_32_bits, const Symbole& symbol
     return true;
 }
 
-namespace {
-
-// Clé de rangement : sorte (0 bit %M, 1 mot ou illisible), numéro, bit de mot.
-std::tuple<int, std::uint16_t, int> cle_symbole(const Symbole& s) {
+CleSymbole cle_symbole(const Symbole& s) {
     const auto a = analyser_adresse(s.adresse);
     if (!a) return {1, 65535, 0};
     return {a->type_adresse == TypeAdresse::BitM ? 0 : 1, a->numero, a->format.est_bit() ? 1 : 0};
 }
-
-}  // namespace
 
 bool ordre_symboles(const Symbole& a, const Symbole& b) {
     const auto ca = cle_symbole(a);

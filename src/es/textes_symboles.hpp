@@ -1,8 +1,10 @@
 // Textes, filtres et ordre des entrées de la table des symboles d'un système.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "modele/modele.hpp"
 
@@ -22,6 +24,11 @@ bool filtre_recherche_symbole(std::string_view recherche, const Symbole& symbole
 // Filtre par sorte d'adresse : mots simples seulement, ou sans les valeurs
 // 32 bits ni les bits de mot ; une adresse illisible est toujours refusée.
 bool filtre_type_symbole(bool mot_seul, bool sans_32_bits, const Symbole& symbole);
+
+// Clé de rangement : sorte (0 bit %M, 1 mot ou illisible), numéro, bit de mot.
+// À clé égale, `ordre_symboles` compare le texte de l'adresse.
+using CleSymbole = std::tuple<int, std::uint16_t, int>;
+CleSymbole cle_symbole(const Symbole& symbole);
 
 // Vrai quand a se range strictement avant b : bits %M d'abord, puis les mots,
 // par numéro, puis les bits de mot, puis le texte de l'adresse octet par octet.

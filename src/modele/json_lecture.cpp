@@ -53,6 +53,57 @@ struct Jeton {
     std::string_view vue() const { return {texte, longueur}; }
 };
 
+// Texte anglais du lecteur de RapidJSON, sans son point final (la position
+// suit).
+std::string texte_rapidjson(rapidjson::ParseErrorCode code) {
+    std::string t = rapidjson::GetParseError_En(code);
+    if (!t.empty() && t.back() == '.') t.pop_back();
+    return t;
+}
+
+// Au-delà de cette profondeur d'imbrication, le texte est refusé : le projet
+// n'en demande pas dix niveaux, et la mémoire reste ainsi à la mesure du texte
+// (la pile du lecteur grandit avec la profondeur).
+constexpr int profondeur_max = 128;
+
+// Une faute que le découpage lève lui-même (en plus de celles de RapidJSON) :
+// son texte et l'octet où elle se trouve.
+struct FauteDecoupage {
+    std::string texte;
+    std::size_t decalage = 0;
+};
+
+// Cherche, dans le texte d'origine d'une chaîne dont le guillemet ouvrant est
+// à l'indice `debut`, le premier échappement de DC00 à DFFF qui ne suit pas un
+// échappement de D800 à DBFF : un demi-codet bas seul. Rend l'indice de sa
+// barre oblique inverse, ou npos.
+std::size_t demi_codet_bas_isole(std::string_view source, std::size_t debut) {
+    auto hexa = [&](std::size_t i) -> long {
+        if (i + 4 > source.size()) return -1;
+        unsigned v = 0;
+        const auto r = std::from_chars(source.data() + i, source.data() + i + 4, v, 16);
+        if (r.ec != std::errc() || r.ptr != source.data() + i + 4) return -1;
+        return static_cast<long>(v);
+    };
+    std::size_t i = debut + 1;
+    while (i < source.size() && source[i] != '"') {
+        if (source[i] != '\\') {
+            ++i;
+            continue;
+        }
+        if (i + 1 < source.size() && source[i + 1] == 'u') {
+            const long c = hexa(i + 2);
+            if (c >= 0xDC00 && c <= 0xDFFF) return i;
+            // Un demi-codet haut est toujours suivi de son bas (sinon
+            // RapidJSON a déjà refusé le texte) : la paire est passée entière.
+            i += (c >= 0xD800 && c <= 0xDBFF) ? 12 : 6;
+            continue;
+        }
+        i += 2;
+    }
+    return std::string_view::npos;
+}
+
 // Reçoit les événements du lecteur de RapidJSON et les range dans la bande.
 // Le début de chaque jeton : les chaînes et les nombres sont décodés sur
 // place, leur texte pointe donc dans le tampon (une chaîne juste après son
@@ -60,8 +111,9 @@ struct Jeton {
 // avant d'être consommés.
 class Enregistreur : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Enregistreur> {
 public:
-    Enregistreur(std::vector<Jeton>& bande, rapidjson::InsituStringStream& flux, const char* base)
-        : bande_(bande), flux_(flux), base_(base) {}
+    Enregistreur(std::vector<Jeton>& bande, rapidjson::InsituStringStream& flux, const char* base,
+                 std::string_view source, FauteDecoupage& faute)
+        : bande_(bande), flux_(flux), base_(base), source_(source), faute_(faute) {}
 
     bool Null() { return ajouter(Sorte::Nul, nullptr, 0, flux_.Tell() - 4); }
     bool Bool(bool b) {
@@ -71,18 +123,44 @@ public:
     bool RawNumber(const char* t, rapidjson::SizeType n, bool) {
         return ajouter(Sorte::Nombre, t, n, static_cast<std::size_t>(t - base_));
     }
-    bool String(const char* t, rapidjson::SizeType n, bool) {
-        return ajouter(Sorte::Chaine, t, n, static_cast<std::size_t>(t - base_) - 1);
-    }
-    bool Key(const char* t, rapidjson::SizeType n, bool) {
-        return ajouter(Sorte::Cle, t, n, static_cast<std::size_t>(t - base_) - 1);
-    }
-    bool StartObject() { return ajouter(Sorte::DebutObjet, nullptr, 0, flux_.Tell()); }
-    bool EndObject(rapidjson::SizeType) { return ajouter(Sorte::FinObjet, nullptr, 0, flux_.Tell()); }
-    bool StartArray() { return ajouter(Sorte::DebutTableau, nullptr, 0, flux_.Tell()); }
-    bool EndArray(rapidjson::SizeType) { return ajouter(Sorte::FinTableau, nullptr, 0, flux_.Tell()); }
+    bool String(const char* t, rapidjson::SizeType n, bool) { return chaine(Sorte::Chaine, t, n); }
+    bool Key(const char* t, rapidjson::SizeType n, bool) { return chaine(Sorte::Cle, t, n); }
+    bool StartObject() { return ouvrir(Sorte::DebutObjet); }
+    bool EndObject(rapidjson::SizeType) { return fermer(Sorte::FinObjet); }
+    bool StartArray() { return ouvrir(Sorte::DebutTableau); }
+    bool EndArray(rapidjson::SizeType) { return fermer(Sorte::FinTableau); }
 
 private:
+    // RapidJSON refuse un demi-codet haut seul mais écrit un demi-codet bas
+    // seul tel quel (ED B0..BF), ce qui n'est pas de l'UTF-8 : refusé ici avec
+    // le même texte, sur sa barre oblique inverse.
+    bool chaine(Sorte s, const char* t, rapidjson::SizeType n) {
+        const std::size_t debut = static_cast<std::size_t>(t - base_) - 1;
+        if (std::string_view(t, n).find('\xED') != std::string_view::npos) {
+            const std::size_t i = demi_codet_bas_isole(source_, debut);
+            if (i != std::string_view::npos) {
+                faute_.texte = texte_rapidjson(rapidjson::kParseErrorStringUnicodeSurrogateInvalid);
+                faute_.decalage = i;
+                return false;
+            }
+        }
+        return ajouter(s, t, n, debut);
+    }
+
+    bool ouvrir(Sorte s) {
+        if (++profondeur_ > profondeur_max) {
+            faute_.texte = "recursion limit exceeded";
+            faute_.decalage = flux_.Tell();
+            return false;
+        }
+        return ajouter(s, nullptr, 0, flux_.Tell());
+    }
+
+    bool fermer(Sorte s) {
+        --profondeur_;
+        return ajouter(s, nullptr, 0, flux_.Tell());
+    }
+
     bool ajouter(Sorte s, const char* t, rapidjson::SizeType n, std::size_t debut) {
         bande_.push_back(Jeton{s, n, t, debut});
         return true;
@@ -91,29 +169,37 @@ private:
     std::vector<Jeton>& bande_;
     rapidjson::InsituStringStream& flux_;
     const char* base_;
+    std::string_view source_;
+    FauteDecoupage& faute_;
+    int profondeur_ = 0;
 };
 
 constexpr unsigned drapeaux_analyse = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag |
                                       rapidjson::kParseNumbersAsStringsFlag |
                                       rapidjson::kParseValidateEncodingFlag;
 
-// Texte anglais du lecteur de RapidJSON, sans son point final (la position
-// suit).
-std::string texte_rapidjson(rapidjson::ParseErrorCode code) {
-    std::string t = rapidjson::GetParseError_En(code);
-    if (!t.empty() && t.back() == '.') t.pop_back();
-    return t;
-}
-
 class Lecteur {
 public:
-    explicit Lecteur(std::string_view source) : source_(source), tampon_(source) {
+    explicit Lecteur(std::string_view source) : source_(source) {
+        // La vérification de l'UTF-8 de RapidJSON lit tous les octets de suite
+        // annoncés par l'octet de tête, sans regarder le zéro final : un texte
+        // qui s'arrête sur l'octet de tête d'une séquence de quatre octets lui
+        // en fait lire trois de plus. Ces zéros de bourrage restent dans notre
+        // copie, quel que soit le texte.
+        tampon_.reserve(source.size() + octets_bourrage);
+        tampon_.assign(source);
+        tampon_.append(octets_bourrage, '\0');
         bande_.reserve(source.size() / 6 + 16);
         rapidjson::InsituStringStream flux(tampon_.data());
-        Enregistreur enregistreur(bande_, flux, tampon_.data());
+        FauteDecoupage faute;
+        Enregistreur enregistreur(bande_, flux, tampon_.data(), source_, faute);
         rapidjson::Reader lecteur;
         const rapidjson::ParseResult r = lecteur.Parse<drapeaux_analyse>(flux, enregistreur);
-        if (r.IsError()) {
+        if (r.IsError() && r.Code() == rapidjson::kParseErrorTermination && !faute.texte.empty()) {
+            code_ = r.Code();
+            texte_faute_ = std::move(faute.texte);
+            decalage_ = faute.decalage;
+        } else if (r.IsError()) {
             code_ = r.Code();
             decalage_ = r.Offset();
             // L'analyse itérative dit « document vide » pour un texte qui ne
@@ -205,11 +291,15 @@ private:
     }
 
     void faute_syntaxe() {
-        message_ = textes::avec_position(texte_rapidjson(code_), source_, decalage_);
+        message_ = textes::avec_position(texte_faute_.empty() ? texte_rapidjson(code_) : texte_faute_, source_,
+                                         decalage_);
     }
+
+    static constexpr std::size_t octets_bourrage = 4;
 
     std::string_view source_;
     std::string tampon_;  // copie modifiable : les chaînes y sont décodées sur place
+    std::string texte_faute_;  // faute levée par notre découpage, s'il y en a une
     std::vector<Jeton> bande_;
     std::size_t i_ = 0;
     rapidjson::ParseErrorCode code_ = rapidjson::kParseErrorNone;
@@ -489,8 +579,6 @@ struct Champ {
     bool requis;              // refus en forme objet quand il manque
     bool defaut_positionnel;  // prend sa valeur par défaut quand un tableau finit avant lui
 };
-
-constexpr Champ facultatif{"", false, true};
 
 template <class T>
 struct Description;

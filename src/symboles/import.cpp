@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -169,6 +170,28 @@ char choisir_separateur(std::string_view texte) {
     return choisi;
 }
 
+void trier_symboles(std::vector<Symbole>& symboles) {
+    // La clé de chaque symbole (son adresse analysée) est calculée une seule
+    // fois, puis les indices sont triés : l'ordre est celui de `ordre_symboles`,
+    // l'ordre du fichier gardé à clé égale.
+    struct Rang {
+        CleSymbole cle;
+        std::uint32_t indice;
+    };
+    std::vector<Rang> rangs;
+    rangs.reserve(symboles.size());
+    for (std::size_t i = 0; i < symboles.size(); ++i)
+        rangs.push_back(Rang{cle_symbole(symboles[i]), static_cast<std::uint32_t>(i)});
+    std::stable_sort(rangs.begin(), rangs.end(), [&](const Rang& a, const Rang& b) {
+        if (a.cle != b.cle) return a.cle < b.cle;
+        return symboles[a.indice].adresse < symboles[b.indice].adresse;
+    });
+    std::vector<Symbole> tries;
+    tries.reserve(symboles.size());
+    for (const Rang& r : rangs) tries.push_back(std::move(symboles[r.indice]));
+    symboles = std::move(tries);
+}
+
 void dedoublonner_symboles(std::vector<Symbole>& symboles) {
     const auto fin = std::unique(symboles.begin(), symboles.end(), [](const Symbole& a, const Symbole& b) {
         return egal_sans_casse_ascii(a.adresse, b.adresse);
@@ -265,7 +288,10 @@ Resultat<std::vector<Symbole>> importer_symboles(const std::filesystem::path& ch
         return erreur(fmt::format("Lecture de {} impossible : {}", chemin_affiche(chemin), e.message()));
     }
     if (octets.size() > taille_max_fichier_symboles) {
-        return erreur(texte_aucun_symbole);
+        // Un fichier qui dépasse la limite n'a pas été lu en entier : c'est un
+        // échec de lecture, même s'il commence par des symboles.
+        return erreur(fmt::format("Lecture de {} impossible : fichier trop volumineux (plus de {} Mio)",
+                                  chemin_affiche(chemin), taille_max_fichier_symboles / (1024 * 1024)));
     }
     const std::string texte = decoder_texte_symboles(octets);
     octets = std::string();
@@ -275,7 +301,7 @@ Resultat<std::vector<Symbole>> importer_symboles(const std::filesystem::path& ch
                      texte.find("<ProjectDescriptor") != std::string::npos;
     std::vector<Symbole> symboles = xml ? lire_symboles_xml(texte) : lire_symboles_csv(texte);
 
-    std::stable_sort(symboles.begin(), symboles.end(), ordre_symboles);
+    trier_symboles(symboles);
     dedoublonner_symboles(symboles);
     if (symboles.empty()) {
         return erreur(texte_aucun_symbole);

@@ -16,7 +16,7 @@
 namespace sirvane {
 
 // Au-delà de cette taille, un fichier n'est pas une table des symboles : il
-// n'est pas lu en entier et l'import le traite comme un fichier sans symbole.
+// n'est pas lu en entier et l'import échoue comme sur une lecture impossible.
 inline constexpr std::size_t taille_max_fichier_symboles = std::size_t{64} * 1024 * 1024;
 
 // Lit la table des symboles du fichier : triée, sans doublon, jamais vide ; ou
@@ -33,6 +33,9 @@ std::string decoder_entites_xml(std::string_view texte);
 // Le séparateur CSV : « ; », tabulation ou « , », le plus fréquent sur les
 // cinq premières lignes (à égalité, le dernier des trois).
 char choisir_separateur(std::string_view texte);
+
+// Range les symboles comme `ordre_symboles`, l'ordre donné gardé à clé égale.
+void trier_symboles(std::vector<Symbole>& symboles);
 
 // Garde le premier de chaque suite de symboles dont les adresses sont égales
 // aux majuscules ASCII près.

@@ -125,6 +125,13 @@ TEST(TexteComposant, TextesRefuses) {
         std::string(prefixe) + "[]",
         std::string(prefixe) + R"({"nom":"X"})",  // champs obligatoires absents
         std::string(prefixe) + "\xEF\xBB\xBF" + json,
+        // Coupé sur l'octet de tête d'une séquence UTF-8 : refusé sans rien
+        // lire au-delà du texte.
+        "Sirvane-composant:{\"nom\":\"Marche \xE2",
+        "Sirvane-composant:{\"nom\":\"Pompe \xF0\x9F",
+        // Un demi-codet bas seul.
+        std::string(prefixe) +
+            R"({"nom":"\udc00","adresse_mw":1,"pos_x":0,"pos_y":0,"type_widget":{"VoyantTor":{}}})",
     };
     for (const std::string& t : refuses) {
         SCOPED_TRACE(t);

@@ -93,10 +93,12 @@ TEST(LectureJson, ClesInconnuesIgnorees) {
     EXPECT_EQ(ecrit.find("gain"), std::string::npos);
     EXPECT_EQ(ecrit.find("version"), std::string::npos);
 
-    // Une valeur inconnue très profonde ne met pas le lecteur en péril.
+    // Une valeur inconnue très profonde est refusée au-delà de 128 niveaux,
+    // sur le crochet de trop (le 128e du tableau, sous l'objet du composant).
     const std::string profond = std::string(200000, '[') + std::string(200000, ']');
     const auto w = lire_widget(R"({"x":)" + profond + "," + composant_min.substr(1));
-    EXPECT_TRUE(w.ok()) << (w.ok() ? "" : w.erreur());
+    ASSERT_FALSE(w.ok());
+    EXPECT_EQ(w.erreur(), "recursion limit exceeded at line 1 column 133");
 }
 
 TEST(LectureJson, FormesDesEnumerations) {
@@ -391,6 +393,35 @@ INSTANTIATE_TEST_SUITE_P(
         CasErreur{"ChaineNonFermee", Lecture::Widget, "{\"nom\": \"abc", "Missing a closing quotation mark in string at line 1 column 13"},
         CasErreur{"UTF8Invalide", Lecture::Widget, "{\"nom\": \"caf\xE9\"}", "Invalid encoding in string at line 1 column 13"},
         CasErreur{"VirguleFinale", Lecture::Projet, "[{\"nom\":\"m\",}]", "Missing a name for object member at line 1 column 13"},
+        // Demi-codets de substitution seuls, haut ou bas : même texte, sur la
+        // barre oblique inverse de l'échappement.
+        CasErreur{"DemiCodetHautSeul", Lecture::Projet, R"([{"nom":"\ud800","ip":"","widgets":[]}])",
+                  "The surrogate pair in string is invalid at line 1 column 10"},
+        CasErreur{"DemiCodetBasSeul", Lecture::Projet, R"([{"nom":"\udc00","ip":"","widgets":[]}])",
+                  "The surrogate pair in string is invalid at line 1 column 10"},
+        CasErreur{"DemiCodetBasSeulMajuscules", Lecture::Widget, R"({"nom":"ab\uDFFF"})",
+                  "The surrogate pair in string is invalid at line 1 column 11"},
+        CasErreur{"DemiCodetBasApresUnePaire", Lecture::Widget, R"({"es":"\ud83d\ude00\u00e9\udc01"})",
+                  "The surrogate pair in string is invalid at line 1 column 26"},
+        CasErreur{"DemiCodetBasDansUneCle", Lecture::Projet, R"([{"x\udc00":1}])",
+                  "The surrogate pair in string is invalid at line 1 column 5"},
+        CasErreur{"DemiCodetBasSousUneCleInconnue", Lecture::Projet,
+                  "[{\"nom\":\"m\",\n\"inconnu\":[\"\\udcff\"]}]",
+                  "The surrogate pair in string is invalid at line 2 column 13"},
+        // Texte qui s'arrête dans une chaîne sur l'octet de tête d'une séquence
+        // UTF-8 : la vérification ne lit rien au-delà du texte.
+        CasErreur{"FinSurTete3Octets", Lecture::Projet, "[{\"nom\":\"Marche \xE2",
+                  "Invalid encoding in string at line 1 column 17"},
+        CasErreur{"FinSurTete4Octets", Lecture::Projet, "[{\"nom\":\"Pompe \xF0\x9F",
+                  "Invalid encoding in string at line 1 column 16"},
+        CasErreur{"FinSurTeteF4", Lecture::Projet, "[[\"5555555555B\xF4p",
+                  "Invalid encoding in string at line 1 column 15"},
+        // Au-delà de 128 niveaux d'imbrication, le texte est refusé sur le
+        // crochet de trop, même sous une clé inconnue.
+        CasErreur{"ImbricationTropProfonde", Lecture::Projet, R"([{"nom":"m","x":)" + std::string(200, '['),
+                  "recursion limit exceeded at line 1 column 143"},
+        CasErreur{"ImbricationTropProfondeWidget", Lecture::Widget, R"({"x":)" + std::string(128, '['),
+                  "recursion limit exceeded at line 1 column 133"},
         // La première faute du texte l'emporte sur une faute de syntaxe plus loin.
         CasErreur{"RegleAvantSyntaxe", Lecture::Projet, "[{\"nom\":5,\n\"ip\":\"x\", @@@",
                   "invalid type: integer `5`, expected a string at line 1 column 9"},
@@ -439,4 +470,24 @@ TEST(LectureJson, TextesAbimesLusOuRefusesProprement) {
         if (r.ok()) continue;
         ASSERT_TRUE(finit_par_position(r.erreur())) << r.erreur() << "\n" << t;
     }
+}
+
+// Une paire de demi-codets reste acceptée, ainsi qu'une barre oblique inverse
+// échappée suivie de « udc00 » ; 128 niveaux d'imbrication passent.
+TEST(LectureJson, DemiCodetsEtImbricationAdmis) {
+    EXPECT_EQ(widget_ok(R"({"nom":"\ud83d\ude00","adresse_mw":1,"pos_x":1,"pos_y":2,"type_widget":{"VoyantTor":{}}})").nom,
+              "\xF0\x9F\x98\x80");
+    EXPECT_EQ(widget_ok(R"({"nom":"\\udc00","adresse_mw":1,"pos_x":1,"pos_y":2,"type_widget":{"VoyantTor":{}}})").nom,
+              "\\udc00");
+    // 126 niveaux sous la clé inconnue, plus le tableau et l'objet : 128.
+    const std::string profond = std::string(126, '[') + std::string(126, ']');
+    machine_ok(R"([{"nom":"m","ip":"x","inconnu":)" + profond + R"(,"widgets":[]}])");
+}
+
+// Un très long texte de crochets ouvrants est refusé au 129e, sans tout lire.
+TEST(LectureJson, ImbricationSansFinRefuseeTot) {
+    const std::string texte(8 * 1024 * 1024, '[');
+    const auto r = lire_liste_machines(R"([{"nom":"m","x":)" + texte);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.erreur(), "recursion limit exceeded at line 1 column 143");
 }

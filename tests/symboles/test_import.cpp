@@ -2,12 +2,14 @@
 // décodage UTF-8 / Latin-1 et les deux textes d'erreur.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "es/textes_symboles.hpp"
 #include "symboles/import.hpp"
 
 using namespace sirvane;
@@ -229,7 +231,9 @@ TEST_F(ImportFichier, FichierTropGrandNonLu) {
     // Une vraie table au début, puis de quoi dépasser la taille admise.
     std::string octets = "%MW1;Nom;Commentaire\n";
     octets.resize(taille_max_fichier_symboles + 1, ' ');
-    EXPECT_EQ(importer_symboles(ecrire("enorme.csv", octets)).erreur(), aucun_symbole);
+    const fs::path enorme = ecrire("enorme.csv", octets);
+    EXPECT_EQ(importer_symboles(enorme).erreur(),
+              "Lecture de " + enorme.string() + " impossible : fichier trop volumineux (plus de 64 Mio)");
     // Juste à la limite, le fichier est lu.
     octets.resize(taille_max_fichier_symboles);
     EXPECT_TRUE(importer_symboles(ecrire("limite.csv", octets)).ok());
@@ -238,5 +242,23 @@ TEST_F(ImportFichier, FichierTropGrandNonLu) {
 TEST(ImportSymboles, FluxSansFin) {
     // Un périphérique qui ne finit jamais n'est lu que jusqu'à la limite.
     if (!fs::exists("/dev/zero")) GTEST_SKIP();
-    EXPECT_EQ(importer_symboles("/dev/zero").erreur(), aucun_symbole);
+    EXPECT_EQ(importer_symboles("/dev/zero").erreur(),
+              "Lecture de /dev/zero impossible : fichier trop volumineux (plus de 64 Mio)");
+}
+
+// Le tri à clés calculées une fois range comme `ordre_symboles` et garde
+// l'ordre donné à clé égale (casse, zéros de tête, bits de mot, illisibles).
+TEST(ImportSymboles, TriCommeOrdreSymboles) {
+    std::mt19937 alea(7);
+    const char* formes[] = {"%MW{}", "%mw{}", "%MW0{}", "%M{}", "%MD{}", "%MF{}", "%MW{}:X3", "%MW{}:X12", "x{}"};
+    Table t;
+    for (int i = 0; i < 3000; ++i) {
+        std::string a = formes[alea() % std::size(formes)];
+        a.replace(a.find("{}"), 2, std::to_string(alea() % 40));
+        t.push_back(Symbole{a, std::to_string(i), ""});
+    }
+    Table attendu = t;
+    std::stable_sort(attendu.begin(), attendu.end(), ordre_symboles);
+    trier_symboles(t);
+    EXPECT_EQ(t, attendu);
 }
