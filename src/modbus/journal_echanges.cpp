@@ -43,14 +43,19 @@ void resume_dans(std::string& texte, const Valeurs& valeurs, std::size_t n_valeu
 
 void hex_dans(std::string& texte, const Octets& octets) {
     static constexpr char chiffres[] = "0123456789ABCDEF";
-    texte.clear();
-    texte.reserve(octets.size() * 3);
+    if (octets.empty()) {
+        texte.clear();
+        return;
+    }
+    // Écrit en place : trois caractères par octet, sans blanc après le dernier.
+    texte.resize(octets.size() * 3 - 1);
+    char* p = texte.data();
     for (std::size_t i = 0; i < octets.size(); ++i) {
         if (i > 0) {
-            texte.push_back(' ');
+            *p++ = ' ';
         }
-        texte.push_back(chiffres[octets[i] >> 4]);
-        texte.push_back(chiffres[octets[i] & 0x0F]);
+        *p++ = chiffres[octets[i] >> 4];
+        *p++ = chiffres[octets[i] & 0x0F];
     }
 }
 
@@ -62,11 +67,12 @@ void requete_lecture_dans(Octets& octets, std::uint8_t fonction, std::uint16_t d
 }
 
 void reponse_mots_dans(Octets& octets, const std::vector<std::uint16_t>& mots) {
-    octets.clear();
-    octets.push_back(fonction_read_holding_registers);
-    octets.push_back(nombre_octets(2 * mots.size()));
-    for (const std::uint16_t mot : mots) {
-        pousser_u16(octets, mot);
+    octets.resize(2 + 2 * mots.size());
+    octets[0] = fonction_read_holding_registers;
+    octets[1] = nombre_octets(2 * mots.size());
+    for (std::size_t i = 0; i < mots.size(); ++i) {
+        octets[2 + 2 * i] = static_cast<std::uint8_t>(mots[i] >> 8);
+        octets[3 + 2 * i] = static_cast<std::uint8_t>(mots[i] & 0xFF);
     }
 }
 
