@@ -1,6 +1,6 @@
 // Aller-retour Read Holding Registers de 125 mots face au même automate simulé
-// (libmodbus) : par notre client (course contre la minuterie de 500 ms
-// comprise, comme dans lire_plages) et par le client de libmodbus
+// (libmodbus) : par notre client (limite de 500 ms comprise, bornée comme
+// dans lire_plages) et par le client de libmodbus
 // (modbus_read_registers). En tête : notre client sur le runtime du programme,
 // sur le fil de la tâche de communication ; cible : au plus 1,1.
 #include <benchmark/benchmark.h>
@@ -72,7 +72,7 @@ void notre_client(benchmark::State& etat) {
         asio::make_strand(contexte),
         [&]() -> asio::awaitable<void> {
             for (auto _ : etat) {
-                auto r = co_await avec_delai(client->lire_registres(0, nombre_mots), limite_requete);
+                auto r = co_await lecture_bornee(*client, TypeAdresse::MotMW, 0, nombre_mots);
                 if (!r || !r->reponse() || r->mots.size() != nombre_mots) {
                     etat.SkipWithError("lecture en échec");
                     break;
@@ -100,7 +100,7 @@ void notre_client_runtime(benchmark::State& etat) {
         if (!c.client) co_return false;
         client.emplace(std::move(*c.client));
         for (auto _ : etat) {
-            auto r = co_await avec_delai(client->lire_registres(0, nombre_mots), limite_requete);
+            auto r = co_await lecture_bornee(*client, TypeAdresse::MotMW, 0, nombre_mots);
             if (!r || !r->reponse() || r->mots.size() != nombre_mots) co_return false;
             benchmark::DoNotOptimize(r->mots.data());
         }

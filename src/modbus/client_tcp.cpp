@@ -46,7 +46,11 @@ std::string texte_erreur_liaison(const std::error_code& erreur) {
 }
 
 ClientModbusTcp::ClientModbusTcp(asio::ip::tcp::socket socket, std::uint8_t unit_id)
-    : socket_(std::move(socket)), unit_id_(unit_id) {}
+    : liaison_(std::make_shared<Liaison>(std::move(socket))), unit_id_(unit_id) {}
+
+bool ClientModbusTcp::limite_possible(const asio::any_io_executor& executeur) const {
+    return liaison_ != nullptr && executeur == liaison_->socket.get_executor() && detail::sur_un_brin(executeur);
+}
 
 ClientModbusTcp::~ClientModbusTcp() { fermer(); }
 
@@ -60,16 +64,17 @@ asio::awaitable<ConnexionTcp> connecter_tcp(asio::ip::tcp::endpoint adresse, std
 }
 
 void ClientModbusTcp::fermer() {
-    if (!socket_) return;
+    if (!liaison_) return;
     std::error_code ignoree;
-    socket_->close(ignoree);
-    socket_.reset();
+    liaison_->socket.close(ignoree);
+    liaison_->minuterie.cancel();
+    liaison_.reset();
 }
 
 asio::awaitable<void> ClientModbusTcp::deconnecter() {
-    if (socket_) {
+    if (liaison_) {
         std::error_code ignoree;
-        socket_->shutdown(asio::ip::tcp::socket::shutdown_both, ignoree);
+        liaison_->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignoree);
     }
     fermer();
     co_return;
@@ -83,7 +88,39 @@ ReponseModbus ClientModbusTcp::echec(std::string texte) {
     return r;
 }
 
-asio::awaitable<ReponseModbus> ClientModbusTcp::echanger(std::size_t taille_pdu) {
+// Une requête bornée : la minuterie du client est armée pour elle seule (son
+// numéro) ; quand elle sonne avant la réponse, elle annule les attentes de la
+// socket, et la requête rend Delai, socket fermée. Pas de course entre deux
+// coroutines : rien n'est alloué que l'attente de la minuterie.
+asio::awaitable<ReponseModbus> ClientModbusTcp::echanger(std::size_t taille_pdu, Limite limite) {
+    if (!limite || !ouvert()) co_return co_await echanger_trame(taille_pdu);
+    const std::shared_ptr<Liaison> liaison = liaison_;
+    const std::uint64_t numero = ++liaison->requete;
+    liaison->en_cours = true;
+    liaison->depassee = false;
+    liaison->minuterie.expires_after(*limite);
+    liaison->minuterie.async_wait([faible = std::weak_ptr<Liaison>(liaison), numero](const std::error_code& e) {
+        if (e) return;
+        const std::shared_ptr<Liaison> l = faible.lock();
+        if (!l || !l->en_cours || l->requete != numero) return;
+        l->depassee = true;
+        std::error_code ignoree;
+        l->socket.cancel(ignoree);
+    });
+    ReponseModbus r = co_await echanger_trame(taille_pdu);
+    liaison->en_cours = false;
+    if (!liaison->depassee) {
+        liaison->minuterie.cancel();
+        co_return r;
+    }
+    // La limite est passée : la réponse, même arrivée entre-temps, ne compte pas.
+    fermer();
+    ReponseModbus delai;
+    delai.genre = ReponseModbus::Delai;
+    co_return delai;
+}
+
+asio::awaitable<ReponseModbus> ClientModbusTcp::echanger_trame(std::size_t taille_pdu) {
     if (!ouvert()) co_return echec("connexion fermée");
     const std::uint16_t transaction = ++transaction_;
     const std::uint8_t fonction = requete_[taille_entete_mbap];
@@ -93,7 +130,7 @@ asio::awaitable<ReponseModbus> ClientModbusTcp::echanger(std::size_t taille_pdu)
     requete_[6] = unit_id_;
 
     auto [erreur_envoi, envoyes] =
-        co_await asio::async_write(*socket_, asio::buffer(requete_.data(), taille_entete_mbap + taille_pdu),
+        co_await asio::async_write(liaison_->socket, asio::buffer(requete_.data(), taille_entete_mbap + taille_pdu),
                                    sans_exception);
     if (erreur_envoi) co_return echec(texte_erreur_liaison(erreur_envoi));
 
@@ -104,7 +141,7 @@ asio::awaitable<ReponseModbus> ClientModbusTcp::echanger(std::size_t taille_pdu)
     bool entete_controle = false;
     std::size_t longueur = 0;
     while (recus < attendus) {
-        auto [erreur, n] = co_await socket_->async_read_some(
+        auto [erreur, n] = co_await liaison_->socket.async_read_some(
             asio::buffer(reponse_.data() + recus, reponse_.size() - recus), sans_exception);
         if (erreur) co_return echec(texte_erreur_liaison(erreur));
         recus += n;
@@ -152,12 +189,12 @@ asio::awaitable<ReponseModbus> ClientModbusTcp::echanger(std::size_t taille_pdu)
 // Envoie une requête de lecture (fonction, début, nombre) et vérifie que
 // l'octet de compte de la réponse dit exactement ce qui a été reçu.
 asio::awaitable<ReponseModbus> ClientModbusTcp::demander_lecture(std::uint8_t fonction, std::uint16_t debut,
-                                                                 std::uint16_t nombre) {
+                                                                 std::uint16_t nombre, Limite limite) {
     std::uint8_t* pdu = requete_.data() + taille_entete_mbap;
     pdu[0] = fonction;
     ecrire_u16(pdu + 1, debut);
     ecrire_u16(pdu + 3, nombre);
-    ReponseModbus r = co_await echanger(5);
+    ReponseModbus r = co_await echanger(5, limite);
     if (!r.reponse()) co_return r;
     const std::uint8_t* recu = reponse_.data() + taille_entete_mbap;
     const std::size_t octets = taille_reponse_pdu_ >= 2 ? recu[1] : 0;
@@ -168,8 +205,8 @@ asio::awaitable<ReponseModbus> ClientModbusTcp::demander_lecture(std::uint8_t fo
     co_return r;
 }
 
-asio::awaitable<ReponseModbus> ClientModbusTcp::lire_registres(std::uint16_t debut, std::uint16_t nombre) {
-    ReponseModbus r = co_await demander_lecture(fonction_lire_registres, debut, nombre);
+asio::awaitable<ReponseModbus> ClientModbusTcp::lire_registres(std::uint16_t debut, std::uint16_t nombre, Limite limite) {
+    ReponseModbus r = co_await demander_lecture(fonction_lire_registres, debut, nombre, limite);
     if (!r.reponse()) co_return r;
     const std::uint8_t* recu = reponse_.data() + taille_entete_mbap;
     const std::size_t octets = recu[1];
@@ -181,8 +218,8 @@ asio::awaitable<ReponseModbus> ClientModbusTcp::lire_registres(std::uint16_t deb
     co_return r;
 }
 
-asio::awaitable<ReponseModbus> ClientModbusTcp::lire_bobines(std::uint16_t debut, std::uint16_t nombre) {
-    ReponseModbus r = co_await demander_lecture(fonction_lire_bobines, debut, nombre);
+asio::awaitable<ReponseModbus> ClientModbusTcp::lire_bobines(std::uint16_t debut, std::uint16_t nombre, Limite limite) {
+    ReponseModbus r = co_await demander_lecture(fonction_lire_bobines, debut, nombre, limite);
     if (!r.reponse()) co_return r;
     const std::uint8_t* recu = reponse_.data() + taille_entete_mbap;
     const std::size_t octets = recu[1];
@@ -198,24 +235,24 @@ bool echo_conforme(const std::uint8_t* requete, const std::uint8_t* reponse, std
 }
 }  // namespace
 
-asio::awaitable<ReponseModbus> ClientModbusTcp::ecrire_bobine(std::uint16_t adresse, bool actif) {
+asio::awaitable<ReponseModbus> ClientModbusTcp::ecrire_bobine(std::uint16_t adresse, bool actif, Limite limite) {
     std::uint8_t* pdu = requete_.data() + taille_entete_mbap;
     pdu[0] = fonction_ecrire_bobine;
     ecrire_u16(pdu + 1, adresse);
     ecrire_u16(pdu + 3, actif ? 0xFF00 : 0x0000);
-    ReponseModbus r = co_await echanger(5);
+    ReponseModbus r = co_await echanger(5, limite);
     if (r.reponse() && !echo_conforme(pdu, reponse_.data() + taille_entete_mbap, taille_reponse_pdu_)) {
         co_return echec("réponse mal formée : l'écho de l'écriture ne reprend pas la requête");
     }
     co_return r;
 }
 
-asio::awaitable<ReponseModbus> ClientModbusTcp::ecrire_registre(std::uint16_t adresse, std::uint16_t valeur) {
+asio::awaitable<ReponseModbus> ClientModbusTcp::ecrire_registre(std::uint16_t adresse, std::uint16_t valeur, Limite limite) {
     std::uint8_t* pdu = requete_.data() + taille_entete_mbap;
     pdu[0] = fonction_ecrire_registre;
     ecrire_u16(pdu + 1, adresse);
     ecrire_u16(pdu + 3, valeur);
-    ReponseModbus r = co_await echanger(5);
+    ReponseModbus r = co_await echanger(5, limite);
     if (r.reponse() && !echo_conforme(pdu, reponse_.data() + taille_entete_mbap, taille_reponse_pdu_)) {
         co_return echec("réponse mal formée : l'écho de l'écriture ne reprend pas la requête");
     }

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include <asio/this_coro.hpp>
+
 #include "modbus/runtime.hpp"
 
 // GCC 12 signale à tort un new/delete dépareillé sur les cadres de coroutine
@@ -39,6 +41,22 @@ std::vector<bool> valeurs_recues(ReponseModbus& reponse) {
     return std::move(reponse.bits);
 }
 
+// Une requête bornée à limite_requete : par la minuterie du client quand la
+// coroutine tourne sur l'exécuteur de sa socket (le cas de la tâche), sinon
+// par une course contre une minuterie. Rien quand la limite passe d'abord ;
+// la socket est alors fermée, la réponse tardive ne sera jamais lue.
+template <class FaireRequete>
+asio::awaitable<std::optional<ReponseModbus>> requete_bornee(ClientModbusTcp& client, FaireRequete faire) {
+    if (client.limite_possible(co_await asio::this_coro::executor)) {
+        ReponseModbus r = co_await faire(limite_requete);
+        if (r.genre == ReponseModbus::Delai) co_return std::nullopt;
+        co_return std::optional<ReponseModbus>(std::move(r));
+    }
+    std::optional<ReponseModbus> r = co_await avec_delai(faire(std::nullopt), limite_requete);
+    if (!r) client.fermer();
+    co_return r;
+}
+
 // Envoie la requête d'une plage et trie son issue (étapes 1 à 3).
 template <class Valeur>
 asio::awaitable<std::variant<std::vector<Valeur>, RefusModbus, EchecModbus>> lire_une_plage(
@@ -47,10 +65,9 @@ asio::awaitable<std::variant<std::vector<Valeur>, RefusModbus, EchecModbus>> lir
     // Le texte de la lecture ne sert qu'aux refus et aux échecs : fait alors seulement.
     const auto lecture = [&] { return texte_lecture(prefixe, plage); };
     constexpr bool mots = std::is_same_v<Valeur, std::uint16_t>;
-    auto requete = mots ? client.lire_registres(plage.debut, plage.nombre) : client.lire_bobines(plage.debut, plage.nombre);
-    std::optional<ReponseModbus> reponse = co_await avec_delai(std::move(requete), limite_requete);
+    std::optional<ReponseModbus> reponse = co_await lecture_bornee(
+        client, mots ? TypeAdresse::MotMW : TypeAdresse::BitM, plage.debut, plage.nombre);
     if (!reponse) {
-        client.fermer();  // la réponse tardive ne sera jamais lue
         co_return EchecModbus{fmt::format("pas de réponse ({})", lecture())};
     }
     switch (reponse->genre) {
@@ -68,12 +85,21 @@ asio::awaitable<std::variant<std::vector<Valeur>, RefusModbus, EchecModbus>> lir
                 fmt::format("{} refusée : {}", lecture(), texte_exception_modbus(reponse->code_exception)),
                 reponse->code_exception};
         case ReponseModbus::Liaison:
+        case ReponseModbus::Delai:  // rendu plus haut comme une absence de réponse
             break;
     }
     co_return EchecModbus{fmt::format("liaison perdue ({}) : {}", lecture(), reponse->erreur)};
 }
 
 }  // namespace
+
+asio::awaitable<std::optional<ReponseModbus>> lecture_bornee(ClientModbusTcp& client, TypeAdresse type,
+                                                             std::uint16_t debut, std::uint16_t nombre) {
+    co_return co_await requete_bornee(client, [&](ClientModbusTcp::Limite limite) {
+        return type == TypeAdresse::MotMW ? client.lire_registres(debut, nombre, limite)
+                                          : client.lire_bobines(debut, nombre, limite);
+    });
+}
 
 std::string texte_adresses(std::string_view prefixe, const PlageLecture& plage) {
     if (plage.nombre == 1) return fmt::format("{}{}", prefixe, plage.debut);
@@ -190,13 +216,13 @@ asio::awaitable<IssueEcriture> envoyer_ecriture(ClientModbusTcp& client, Command
     const std::string adresse = bobine ? fmt::format("%M{}", commande.adresse) : fmt::format("%MW{}", commande.adresse);
     const std::string ecriture = fmt::format("écriture {}", adresse);
 
-    auto requete = bobine ? client.ecrire_bobine(commande.adresse, actif)
-                          : client.ecrire_registre(commande.adresse, commande.valeur);
-    std::optional<ReponseModbus> reponse = co_await avec_delai(std::move(requete), limite_requete);
+    std::optional<ReponseModbus> reponse = co_await requete_bornee(client, [&](ClientModbusTcp::Limite limite) {
+        return bobine ? client.ecrire_bobine(commande.adresse, actif, limite)
+                      : client.ecrire_registre(commande.adresse, commande.valeur, limite);
+    });
 
     IssueEcriture issue = EcritureAcquittee{};
     if (!reponse) {
-        client.fermer();
         issue = EchecModbus{fmt::format("pas de réponse ({})", ecriture)};
     } else if (reponse->genre == ReponseModbus::Exception) {
         issue = RefusModbus{fmt::format("{} refusée : {}", ecriture, texte_exception_modbus(reponse->code_exception)),

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -57,6 +58,12 @@ asio::awaitable<Resultat<ClientModbusTcp>> connecter_automate(CibleAutomate cibl
 // Lit les plages de mots puis de bits, une requête à la fois (500 ms au plus
 // chacune), les valeurs passant par les pannes simulées à leur arrivée. Le
 // premier refus ou échec arrête la passe ; rien de ce qui a été lu n'est rendu.
+// La lecture d'une plage (Read Holding Registers pour MotMW, Read Coils pour
+// BitM) bornée à limite_requete, telle que lire_plages l'envoie : rien quand
+// la limite passe d'abord, la socket étant alors fermée.
+asio::awaitable<std::optional<ReponseModbus>> lecture_bornee(ClientModbusTcp& client, TypeAdresse type,
+                                                             std::uint16_t debut, std::uint16_t nombre);
+
 asio::awaitable<IssueLectures> lire_plages(ClientModbusTcp& client, CibleAutomate cible,
                                            std::vector<PlageLecture> plages_mots,
                                            std::vector<PlageLecture> plages_bits,

@@ -25,47 +25,130 @@ void pousser_u16(Octets& octets, std::uint16_t v) {
 // Nombre d'octets d'une réponse : un seul octet dans le PDU.
 std::uint8_t nombre_octets(std::size_t n) { return static_cast<std::uint8_t>(std::min<std::size_t>(n, 255)); }
 
-template <class Valeur>
-std::string resume(const std::vector<Valeur>& valeurs) {
+// Texte des valeurs : les 16 premières des n premières valeurs, ajouté à texte.
+template <class Valeurs>
+void resume_dans(std::string& texte, const Valeurs& valeurs, std::size_t n_valeurs) {
     constexpr std::size_t montrees = 16;
-    std::string texte;
-    const std::size_t n = std::min(valeurs.size(), montrees);
+    const std::size_t n = std::min(n_valeurs, montrees);
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0) {
             texte.push_back(' ');
         }
         fmt::format_to(std::back_inserter(texte), "{}", static_cast<unsigned>(valeurs[i]));
     }
-    if (valeurs.size() > montrees) {
-        fmt::format_to(std::back_inserter(texte), " … (+{})", valeurs.size() - montrees);
+    if (n_valeurs > montrees) {
+        fmt::format_to(std::back_inserter(texte), " … (+{})", n_valeurs - montrees);
     }
-    return texte;
 }
 
-// Enregistrement de lecture commun aux mots et aux bits. valeurs_recues donne,
-// pour une réussite, le texte des valeurs et les octets de la réponse.
+void hex_dans(std::string& texte, const Octets& octets) {
+    static constexpr char chiffres[] = "0123456789ABCDEF";
+    if (octets.empty()) {
+        texte.clear();
+        return;
+    }
+    // Écrit en place : trois caractères par octet, sans blanc après le dernier.
+    texte.resize(octets.size() * 3 - 1);
+    char* p = texte.data();
+    for (std::size_t i = 0; i < octets.size(); ++i) {
+        if (i > 0) {
+            *p++ = ' ';
+        }
+        *p++ = chiffres[octets[i] >> 4];
+        *p++ = chiffres[octets[i] & 0x0F];
+    }
+}
+
+void requete_lecture_dans(Octets& octets, std::uint8_t fonction, std::uint16_t debut, std::uint16_t nombre) {
+    octets.clear();
+    octets.push_back(fonction);
+    pousser_u16(octets, debut);
+    pousser_u16(octets, nombre);
+}
+
+void reponse_mots_dans(Octets& octets, const std::vector<std::uint16_t>& mots) {
+    octets.resize(2 + 2 * mots.size());
+    octets[0] = fonction_read_holding_registers;
+    octets[1] = nombre_octets(2 * mots.size());
+    for (std::size_t i = 0; i < mots.size(); ++i) {
+        octets[2 + 2 * i] = static_cast<std::uint8_t>(mots[i] >> 8);
+        octets[3 + 2 * i] = static_cast<std::uint8_t>(mots[i] & 0xFF);
+    }
+}
+
+// Les n premiers bits, 8 par octet, le premier dans le bit de poids faible,
+// à partir de l'octet `depuis` (les octets d'avant sont mis à zéro).
+void empaqueter_dans(Octets& octets, const std::vector<bool>& bits, std::size_t n, std::size_t depuis = 0) {
+    octets.assign(depuis + (n + 7) / 8, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (bits[i]) {
+            std::uint8_t& octet = octets[depuis + i / 8];
+            octet = static_cast<std::uint8_t>(octet | (1u << (i % 8)));
+        }
+    }
+}
+
+void reponse_bits_dans(Octets& octets, const std::vector<bool>& bits, std::size_t n) {
+    empaqueter_dans(octets, bits, n, 2);
+    octets[0] = fonction_read_coils;
+    octets[1] = nombre_octets(octets.size() - 2);
+}
+
+// Chaque fil qui consigne garde l'enregistrement le plus ancien que le journal
+// plein vient de lâcher : le suivant s'écrit dans ses textes, sans allouer ni
+// libérer de mémoire en régime établi ; de même pour les octets d'un PDU.
+thread_local EchangeModbus enregistrement_recycle;
+thread_local Octets octets_pdu;
+
+// Ajoute e au journal ; e reçoit en retour l'enregistrement retiré, s'il y en a un.
+void ajouter_en_recyclant(const PartagePtr<JournalEchanges>& journal_echanges, EchangeModbus& e) {
+    if (!journal_echanges) {
+        return;
+    }
+    auto journal = journal_echanges->verrouiller();
+    while (journal->echanges.size() > capacite_journal_echanges) {
+        journal->echanges.pop_front();
+    }
+    if (journal->echanges.size() == capacite_journal_echanges) {
+        EchangeModbus ancien = std::move(journal->echanges.front());
+        journal->echanges.pop_front();
+        journal->echanges.push_back(std::move(e));
+        e = std::move(ancien);
+    } else {
+        journal->echanges.push_back(std::move(e));
+    }
+    ++journal->total_echanges;
+}
+
+// Enregistrement de lecture commun aux mots et aux bits, écrit dans e.
+// valeurs_recues écrit, pour une réussite, le texte des valeurs et les
+// octets de la réponse.
 template <class Valeurs, class Issue, class Reponse>
-EchangeModbus echange_lecture(std::uint8_t fonction, std::string automate, std::string adresses, std::uint16_t debut,
-                              std::uint16_t nombre, const Issue& issue, Duree duree, Reponse&& valeurs_recues) {
-    EchangeModbus e;
-    e.automate = std::move(automate);
+void echange_lecture(EchangeModbus& e, std::uint8_t fonction, const std::string& automate,
+                     const std::string& adresses, std::uint16_t debut, std::uint16_t nombre, const Issue& issue,
+                     Duree duree, Reponse&& valeurs_recues) {
+    e.automate.assign(automate);
     e.fonction = fonction;
-    e.adresses = std::move(adresses);
-    e.requete_pdu = octets_hex(pdu_requete_lecture(fonction, debut, nombre));
+    e.adresses.assign(adresses);
+    requete_lecture_dans(octets_pdu, fonction, debut, nombre);
+    hex_dans(e.requete_pdu, octets_pdu);
     e.duree = duree;
     e.sens = SensEchange::Lecture;
+    e.valeurs.clear();
+    e.reponse_pdu.clear();
+    e.resultat.texte.clear();
     if (const auto* valeurs = std::get_if<Valeurs>(&issue)) {
-        auto [texte, reponse] = valeurs_recues(*valeurs);
-        e.valeurs = std::move(texte);
-        e.reponse_pdu = octets_hex(reponse);
-        e.resultat = ResultatEchange::ok();
+        valeurs_recues(*valeurs, e.valeurs, octets_pdu);
+        hex_dans(e.reponse_pdu, octets_pdu);
+        e.resultat.variante = ResultatEchange::Ok;
     } else if (const auto* refus = std::get_if<RefusModbus>(&issue)) {
-        e.reponse_pdu = octets_hex(pdu_exception(fonction, refus->code));
-        e.resultat = ResultatEchange::exception(refus->texte);
+        hex_dans(e.reponse_pdu, pdu_exception(fonction, refus->code));
+        e.resultat.variante = ResultatEchange::Exception;
+        e.resultat.texte.assign(refus->texte);
     } else {
-        e.resultat = ResultatEchange::erreur(std::get<EchecModbus>(issue).texte);
+        e.resultat.variante = ResultatEchange::Erreur;
+        e.resultat.texte.assign(std::get<EchecModbus>(issue).texte);
     }
-    return e;
 }
 
 }  // namespace
@@ -85,26 +168,31 @@ void ajouter_echange(const PartagePtr<JournalEchanges>& journal_echanges, Echang
 void consigner_lecture_mots(const PartagePtr<JournalEchanges>& journal_echanges, std::string automate,
                             std::string adresses, std::uint16_t debut, std::uint16_t nombre,
                             const IssueLectureMots& issue, Duree duree, const Horloge& horloge) {
-    EchangeModbus e = echange_lecture<std::vector<std::uint16_t>>(
-        fonction_read_holding_registers, std::move(automate), std::move(adresses), debut, nombre, issue, duree,
-        [](const std::vector<std::uint16_t>& mots) { return std::pair(resume_mots(mots), pdu_reponse_mots(mots)); });
+    EchangeModbus& e = enregistrement_recycle;
+    echange_lecture<std::vector<std::uint16_t>>(
+        e, fonction_read_holding_registers, automate, adresses, debut, nombre, issue, duree,
+        [](const std::vector<std::uint16_t>& mots, std::string& texte, Octets& reponse) {
+            resume_dans(texte, mots, mots.size());
+            reponse_mots_dans(reponse, mots);
+        });
     e.heure = horloge.locale();
-    ajouter_echange(journal_echanges, std::move(e));
+    ajouter_en_recyclant(journal_echanges, e);
 }
 
 void consigner_lecture_bits(const PartagePtr<JournalEchanges>& journal_echanges, std::string automate,
                             std::string adresses, std::uint16_t debut, std::uint16_t nombre,
                             const IssueLectureBits& issue, Duree duree, const Horloge& horloge) {
-    EchangeModbus e = echange_lecture<std::vector<bool>>(
-        fonction_read_coils, std::move(automate), std::move(adresses), debut, nombre, issue, duree,
-        [nombre](const std::vector<bool>& recus) {
+    EchangeModbus& e = enregistrement_recycle;
+    echange_lecture<std::vector<bool>>(
+        e, fonction_read_coils, automate, adresses, debut, nombre, issue, duree,
+        [nombre](const std::vector<bool>& recus, std::string& texte, Octets& reponse) {
             // Un automate peut compléter l'octet : seuls les nombre premiers bits comptent.
-            const std::vector<bool> bits(recus.begin(),
-                                         recus.begin() + std::min<std::size_t>(recus.size(), nombre));
-            return std::pair(resume_bits(bits), pdu_reponse_bits(bits));
+            const std::size_t n = std::min<std::size_t>(recus.size(), nombre);
+            resume_dans(texte, recus, n);
+            reponse_bits_dans(reponse, recus, n);
         });
     e.heure = horloge.locale();
-    ajouter_echange(journal_echanges, std::move(e));
+    ajouter_en_recyclant(journal_echanges, e);
 }
 
 void consigner_ecriture(const PartagePtr<JournalEchanges>& journal_echanges, std::string automate,
@@ -132,19 +220,14 @@ void consigner_ecriture(const PartagePtr<JournalEchanges>& journal_echanges, std
 }
 
 Octets pdu_requete_lecture(std::uint8_t fonction, std::uint16_t debut, std::uint16_t nombre) {
-    Octets octets{fonction};
-    pousser_u16(octets, debut);
-    pousser_u16(octets, nombre);
+    Octets octets;
+    requete_lecture_dans(octets, fonction, debut, nombre);
     return octets;
 }
 
 Octets empaqueter_bits(const std::vector<bool>& bits) {
-    Octets octets((bits.size() + 7) / 8, 0);
-    for (std::size_t i = 0; i < bits.size(); ++i) {
-        if (bits[i]) {
-            octets[i / 8] = static_cast<std::uint8_t>(octets[i / 8] | (1u << (i % 8)));
-        }
-    }
+    Octets octets;
+    empaqueter_dans(octets, bits, bits.size());
     return octets;
 }
 
@@ -160,10 +243,8 @@ Octets pdu_reponse_bits(const std::vector<bool>& bits) {
 }
 
 Octets pdu_reponse_mots(const std::vector<std::uint16_t>& mots) {
-    Octets octets{fonction_read_holding_registers, nombre_octets(2 * mots.size())};
-    for (const std::uint16_t mot : mots) {
-        pousser_u16(octets, mot);
-    }
+    Octets octets;
+    reponse_mots_dans(octets, mots);
     return octets;
 }
 
@@ -186,24 +267,21 @@ Octets pdu_exception(std::uint8_t fonction, std::uint8_t code) {
 }
 
 std::string octets_hex(const Octets& octets) {
-    static constexpr char chiffres[] = "0123456789ABCDEF";
     std::string texte;
-    texte.reserve(octets.size() * 3);
-    for (std::size_t i = 0; i < octets.size(); ++i) {
-        if (i > 0) {
-            texte.push_back(' ');
-        }
-        texte.push_back(chiffres[octets[i] >> 4]);
-        texte.push_back(chiffres[octets[i] & 0x0F]);
-    }
+    hex_dans(texte, octets);
     return texte;
 }
 
-std::string resume_mots(const std::vector<std::uint16_t>& mots) { return resume(mots); }
+std::string resume_mots(const std::vector<std::uint16_t>& mots) {
+    std::string texte;
+    resume_dans(texte, mots, mots.size());
+    return texte;
+}
 
 std::string resume_bits(const std::vector<bool>& bits) {
-    std::vector<std::uint8_t> valeurs(bits.begin(), bits.end());
-    return resume(valeurs);
+    std::string texte;
+    resume_dans(texte, bits, bits.size());
+    return texte;
 }
 
 std::string nom_fonction_modbus(const EchangeModbus& echange) {

@@ -313,3 +313,59 @@ TEST(Runtime, DetruireLeRuntimeAbandonneLesAttentesAussitot) {
     ASSERT_EQ(sommeil.wait_for(0s), std::future_status::ready);
     EXPECT_THROW(sommeil.get(), std::future_error);
 }
+
+// La limite portée par le client lui-même (sa minuterie), sur le fil de la
+// tâche : réponse tardive rendue en Delai et socket fermée ; une requête finie
+// à temps ne laisse pas sa minuterie annuler les suivantes ; hors de
+// l'exécuteur de la socket, la limite n'est pas offerte.
+TEST(ClientTcpLimite, MinuterieDuClientSurLeFilDeLaTache) {
+    pair::ServeurModbus serveur;
+    serveur.regler_mot(5, 111);
+    Runtime runtime(2);
+    struct Bilan {
+        bool possible = false;
+        ReponseModbus tardive;
+        bool ferme_apres = false;
+        ReponseModbus a_temps, apres_la_limite, sans_limite;
+    };
+    auto essai = [&]() -> asio::awaitable<Bilan> {
+        Bilan b;
+        ConnexionTcp c = co_await connecter_tcp(locale(serveur.port()), 1);
+        if (!c.client) co_return b;
+        b.possible = c.client->limite_possible(co_await asio::this_coro::executor);
+        serveur.retarder_reponses(300ms);
+        b.tardive = co_await c.client->lire_registres(5, 1, 100ms);
+        b.ferme_apres = !c.client->ouvert();
+        serveur.attendre_traitees(1, 2s);
+        c = co_await connecter_tcp(locale(serveur.port()), 1);
+        if (!c.client) co_return b;
+        b.a_temps = co_await c.client->lire_registres(5, 1, 50ms);
+        co_await dormir(150ms);  // l'échéance de la requête finie est passée
+        b.apres_la_limite = co_await c.client->lire_registres(5, 1, 50ms);
+        co_await dormir(100ms);
+        b.sans_limite = co_await c.client->lire_registres(5, 1);
+        co_return b;
+    };
+    auto futur = runtime.lancer_futur_tache(essai());
+    ASSERT_EQ(futur.wait_for(10s), std::future_status::ready);
+    const Bilan b = futur.get();
+    EXPECT_TRUE(b.possible);
+    EXPECT_EQ(b.tardive.genre, ReponseModbus::Delai);
+    EXPECT_TRUE(b.tardive.mots.empty());
+    EXPECT_TRUE(b.ferme_apres);
+    for (const ReponseModbus* r : {&b.a_temps, &b.apres_la_limite, &b.sans_limite}) {
+        ASSERT_TRUE(r->reponse()) << r->erreur;
+        EXPECT_EQ(r->mots, std::vector<std::uint16_t>{111});
+    }
+
+    // Client ouvert sur un brin, appelé depuis un autre : la limite n'est pas sûre.
+    ClientModbusTcp client = [&] {
+        ConnexionTcp c = attendre(runtime, connecter_tcp(locale(serveur.port()), 1));
+        if (!c.client) throw std::runtime_error("connexion impossible");
+        return std::move(*c.client);
+    }();
+    auto ailleurs = runtime.lancer_futur([&]() -> asio::awaitable<bool> {
+        co_return client.limite_possible(co_await asio::this_coro::executor);
+    }());
+    EXPECT_FALSE(ailleurs.get());
+}

@@ -216,5 +216,47 @@ TEST_F(JournalEchangesTest, TexteCsv) {
               "Heure;Automate;Fonction;Adresses;Valeurs;Requête (PDU);Réponse (PDU);Durée (ms);Résultat\n");
 }
 
+// Journal plein, enregistrements de lecture : chaque nouveau remplace le plus
+// ancien et n'en garde rien (l'ancien sert de tampon au suivant).
+TEST_F(JournalEchangesTest, JournalPleinLecturesSansResteDuPrecedent) {
+    std::vector<std::uint16_t> mots(125);
+    for (std::size_t i = 0; i < mots.size(); ++i) mots[i] = static_cast<std::uint16_t>(i);
+    for (int i = 0; i < 2003; ++i) {
+        consigner_lecture_mots(journal, "127.0.0.1:502", "%MW0..124", 0, 125, mots, 1ms, horloge);
+    }
+    consigner_lecture_bits(journal, "10.0.0.1:5020", "%M0..2", 0, 3, RefusModbus{"refus", 1}, 2ms, horloge);
+    consigner_lecture_mots(journal, "127.0.0.1:502", "%MW7", 7, 1, EchecModbus{"échec"}, 3ms, horloge);
+    consigner_lecture_bits(journal, "127.0.0.1:502", "%M0..2", 0, 3, bits("10111111"), 4ms, horloge);
+
+    const JournalEchanges j = journal->copie();
+    ASSERT_EQ(j.echanges.size(), 2000u);
+    EXPECT_EQ(j.total_echanges, 2006u);
+    const EchangeModbus& lecture = j.echanges[j.echanges.size() - 4];
+    EXPECT_EQ(lecture.valeurs, "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 … (+109)");
+    EXPECT_EQ(lecture.reponse_pdu.size(), 3u * 252 - 1);
+    EXPECT_EQ(lecture.reponse_pdu.substr(0, 14), "03 FA 00 00 00");
+
+    const EchangeModbus& refus = j.echanges[j.echanges.size() - 3];
+    EXPECT_EQ(refus.automate, "10.0.0.1:5020");
+    EXPECT_EQ(refus.fonction, 1);
+    EXPECT_EQ(refus.adresses, "%M0..2");
+    EXPECT_EQ(refus.valeurs, "");
+    EXPECT_EQ(refus.requete_pdu, "01 00 00 00 03");
+    EXPECT_EQ(refus.reponse_pdu, "81 01");
+    EXPECT_EQ(refus.duree, Duree(2ms));
+    EXPECT_EQ(refus.resultat, ResultatEchange::exception("refus"));
+
+    const EchangeModbus& echec = j.echanges[j.echanges.size() - 2];
+    EXPECT_EQ(echec.valeurs, "");
+    EXPECT_EQ(echec.reponse_pdu, "");
+    EXPECT_EQ(echec.resultat, ResultatEchange::erreur("échec"));
+
+    const EchangeModbus& bits_lus = j.echanges.back();
+    EXPECT_EQ(bits_lus.valeurs, "1 0 1");
+    EXPECT_EQ(bits_lus.reponse_pdu, "01 01 05");
+    EXPECT_EQ(bits_lus.resultat, ResultatEchange::ok());
+    EXPECT_EQ(bits_lus.sens, SensEchange::Lecture);
+}
+
 }  // namespace
 }  // namespace sirvane
