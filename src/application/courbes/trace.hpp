@@ -94,6 +94,12 @@ double pas_temps(double etendue, float largeur, float largeur_etiquette);
 // Les multiples de `pas` compris dans [min, max].
 std::vector<double> multiples_dans(double min, double max, double pas);
 
+// Retire d'une suite de points à l'écran, d'abscisses croissantes, ceux qui
+// ne changent pas la ligne à `tolerance` pixels près en hauteur : chaque
+// point retiré reste à moins de `tolerance` du segment qui le remplace. Le
+// premier et le dernier restent, un pic plus haut que la tolérance aussi.
+void retirer_points_alignes(std::vector<ImVec2>& points, float tolerance);
+
 // Dessine le tracé `id` à la place courante, sur `taille` points (la place
 // restante pour une dimension nulle ou négative).
 EtatTrace tracer_lignes(const char* id, ImVec2 taille, const OptionsTrace& options,
