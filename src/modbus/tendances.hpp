@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -36,9 +37,17 @@ namespace sirvane {
 // Un échantillon : (secondes depuis 1970, valeur).
 using Echantillon = std::pair<double, double>;
 
+// Un numéro jamais rendu deux fois pendant la vie du programme.
+std::uint64_t nouveau_numero_serie();
+
 struct SerieTendance {
     std::string unite;                   // unité du dernier échantillon
     std::deque<Echantillon> echantillons;  // le plus ancien en tête
+    // Propre à chaque série construite : une série remplacée, ou vidée puis
+    // recréée à la même adresse, n'a plus le même (ce que l'on a copié
+    // d'elle ne vaut plus). Une série ne fait sinon que s'allonger en queue
+    // et perdre ses plus vieux échantillons en tête.
+    std::uint64_t numero = nouveau_numero_serie();
 };
 
 using HistoriqueTendances = std::unordered_map<CleSerie, SerieTendance>;
