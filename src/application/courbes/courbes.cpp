@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -166,14 +167,29 @@ bool meme_point(const Echantillon& e, const PointTrace& p) {
     return meme_nombre(e.first, p.x) && meme_nombre(e.second, p.y);
 }
 
+// Les extrêmes des y des points finis de [debut, fin), ajoutés à ceux de `memoire`.
+void etendre_extremes(MemoirePoints& memoire, const PointTrace* debut, const PointTrace* fin) {
+    for (const PointTrace* p = debut; p != fin; ++p) {
+        if (!std::isfinite(p->x) || !std::isfinite(p->y)) continue;
+        memoire.bas = std::min(memoire.bas, p->y);
+        memoire.haut = std::max(memoire.haut, p->y);
+    }
+}
+
+void calculer_extremes(MemoirePoints& memoire, const std::vector<PointTrace>& points) {
+    memoire.bas = std::numeric_limits<double>::infinity();
+    memoire.haut = -std::numeric_limits<double>::infinity();
+    etendre_extremes(memoire, points.data(), points.data() + points.size());
+}
+
 }  // namespace
 
 void copier_points_visibles(const SerieTendance& serie, double t0, double t1, std::size_t tranches,
                             std::vector<PointTrace>& points, MemoirePoints& memoire) {
     const std::deque<Echantillon>& echantillons = serie.echantillons;
     const double gauche = t0 - 1.0;
-    if (memoire.entiere && memoire.numero_serie == serie.numero && memoire.echantillons == &echantillons && gauche >= memoire.gauche && t1 >= memoire.t1 &&
-        !points.empty()) {
+    if (memoire.entiere && memoire.numero_serie == serie.numero.valeur && memoire.echantillons == &echantillons &&
+        gauche >= memoire.gauche && t1 >= memoire.t1 && !points.empty()) {
         // Les points de l'image précédente encore dans la plage...
         const auto premier = std::lower_bound(points.begin(), points.end(), gauche,
                                               [](const PointTrace& p, double t) { return p.x < t; });
@@ -190,8 +206,19 @@ void copier_points_visibles(const SerieTendance& serie, double t0, double t1, st
                                               [](double t, const Echantillon& e) { return t < e.first; });
             const std::size_t nombre = restants + static_cast<std::size_t>(fin - suite);
             if (tranches == 0 || nombre <= 4 * tranches) {
+                // Un extrême qui sort en tête oblige à les chercher à nouveau.
+                bool extreme_sorti = false;
+                for (auto p = points.begin(); p != premier; ++p) {
+                    if (std::isfinite(p->x) && (p->y == memoire.bas || p->y == memoire.haut)) extreme_sorti = true;
+                }
                 points.erase(points.begin(), premier);
+                const std::size_t anciens = points.size();
                 for (auto it = suite; it != fin; ++it) points.push_back(PointTrace{it->first, it->second});
+                if (extreme_sorti) {
+                    calculer_extremes(memoire, points);
+                } else {
+                    etendre_extremes(memoire, points.data() + anciens, points.data() + points.size());
+                }
                 memoire.gauche = gauche;
                 memoire.t1 = t1;
                 return;
@@ -199,7 +226,8 @@ void copier_points_visibles(const SerieTendance& serie, double t0, double t1, st
         }
     }
     memoire.entiere = copier_points_visibles(echantillons, t0, t1, tranches, points);
-    memoire.numero_serie = serie.numero;
+    calculer_extremes(memoire, points);
+    memoire.numero_serie = serie.numero.valeur;
     memoire.echantillons = &echantillons;
     memoire.gauche = gauche;
     memoire.t1 = t1;
@@ -251,6 +279,7 @@ std::size_t series_courbes(const HistoriqueTendances& historique, const std::str
             ligne.nom.append(")");
         }
         copier_points_visibles(serie->second, t0, t1, tranches, ligne.points, memoire);
+        ligne.extremes.emplace(memoire.bas, memoire.haut);
         ligne.epaisseur = 2.0f;
     }
     return n;

@@ -86,6 +86,10 @@ struct MemoirePoints {
     double gauche = 0.0;
     double t1 = 0.0;
     bool entiere = false;
+    // Le plus bas et le plus haut des y des points finis copiés (bas > haut :
+    // aucun), tenus à jour avec eux.
+    double bas = 0.0;
+    double haut = 0.0;
 };
 // Les mêmes points que copier_points_visibles, obtenus depuis ceux de l'image
 // précédente quand c'est possible : une série ne fait que s'allonger dans le

@@ -102,13 +102,15 @@ void retirer_points_alignes(std::vector<ImVec2>& points, float tolerance) {
             const double dx = static_cast<double>(c.x) - static_cast<double>(ancre.x);
             if (dx > 0.0) {
                 const double dy = static_cast<double>(c.y) - static_cast<double>(ancre.y);
-                const double pente = dy / dx;
-                if (pente >= bas && pente <= haut) {
+                // Une seule division par point : pente dans [bas, haut]
+                // revient à dy dans [bas·dx, haut·dx].
+                if (dy >= bas * dx && dy <= haut * dx) {
                     // Le point provisoire précédent tombe : il reste à moins
                     // de `tolerance` du segment prolongé jusqu'à c.
+                    const double inverse = 1.0 / dx;
                     fin = c;
-                    bas = std::max(bas, (dy - tol) / dx);
-                    haut = std::min(haut, (dy + tol) / dx);
+                    bas = std::max(bas, (dy - tol) * inverse);
+                    haut = std::min(haut, (dy + tol) * inverse);
                     continue;
                 }
             }
@@ -247,11 +249,18 @@ ImU32 couleur_automatique(std::size_t rang) { return palette[rang % palette.size
 PlageValeurs plage_automatique(std::span<const LigneTrace> lignes) {
     double bas = std::numeric_limits<double>::infinity();
     double haut = -std::numeric_limits<double>::infinity();
+    constexpr double plus_grand = std::numeric_limits<double>::max();
     for (const LigneTrace& l : lignes) {
+        if (l.extremes) {
+            bas = std::min(bas, l.extremes->first);
+            haut = std::max(haut, l.extremes->second);
+            continue;
+        }
         for (const PointTrace& p : l.points) {
-            if (!fini(p)) continue;
-            bas = std::min(bas, p.y);
-            haut = std::max(haut, p.y);
+            // Sans branche : une valeur non finie ne passe pas ces comparaisons.
+            const bool garde = std::abs(p.x) <= plus_grand && std::abs(p.y) <= plus_grand;
+            bas = garde && p.y < bas ? p.y : bas;
+            haut = garde && p.y > haut ? p.y : haut;
         }
     }
     if (bas > haut) return PlageValeurs{0.0, 1.0};

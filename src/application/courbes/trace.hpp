@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -30,6 +31,9 @@ struct LigneTrace {
     std::string nom;
     std::vector<PointTrace> points;
     float epaisseur = 2.0f;
+    // Le plus bas et le plus haut des y de ses points finis, quand l'appelant
+    // les tient déjà à jour (sinon le tracé les cherche) ; bas > haut : aucun.
+    std::optional<std::pair<double, double>> extremes = std::nullopt;
 };
 
 struct OptionsTrace {
