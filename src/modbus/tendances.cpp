@@ -1,6 +1,7 @@
 #include "modbus/tendances.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,11 @@ std::size_t std::hash<sirvane::CleSerie>::operator()(const sirvane::CleSerie& cl
 }
 
 namespace sirvane {
+
+std::uint64_t nouveau_numero_serie() {
+    static std::atomic<std::uint64_t> prochain{1};
+    return prochain.fetch_add(1, std::memory_order_relaxed);
+}
 
 namespace {
 

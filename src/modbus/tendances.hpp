@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -36,9 +37,30 @@ namespace sirvane {
 // Un échantillon : (secondes depuis 1970, valeur).
 using Echantillon = std::pair<double, double>;
 
+// Un numéro jamais rendu deux fois pendant la vie du programme.
+std::uint64_t nouveau_numero_serie();
+
+// Le numéro d'une série : neuf à chaque construction, copie ou affectation,
+// si bien que deux séries n'ont jamais le même et qu'une série remplacée en
+// place change de numéro.
+struct NumeroSerie {
+    std::uint64_t valeur = nouveau_numero_serie();
+    NumeroSerie() = default;
+    NumeroSerie(const NumeroSerie&) {}
+    NumeroSerie& operator=(const NumeroSerie&) {
+        valeur = nouveau_numero_serie();
+        return *this;
+    }
+};
+
 struct SerieTendance {
     std::string unite;                   // unité du dernier échantillon
     std::deque<Echantillon> echantillons;  // le plus ancien en tête
+    // Ce que l'on a copié d'une série vaut tant que son numéro reste le même :
+    // elle ne fait alors que s'allonger en queue et perdre ses plus vieux
+    // échantillons en tête. Une série remplacée, ou vidée puis recréée à la
+    // même adresse, a un autre numéro.
+    NumeroSerie numero{};
 };
 
 using HistoriqueTendances = std::unordered_map<CleSerie, SerieTendance>;

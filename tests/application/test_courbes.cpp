@@ -3,11 +3,13 @@
 // bulle du survol et export CSV dans un vrai dossier temporaire.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -693,6 +695,149 @@ TEST(PointsCourbes, ReductionParTrancheGardeLesPicsEtLesCoupures) {
     e[500].second = 3.0;
     copier_points_visibles(e, 1.0, 100.0, 1000, points);
     EXPECT_EQ(points, points_visibles(e, 1.0, 100.0));
+}
+
+// La hauteur de la ligne `points` à l'abscisse x (interpolée sur son segment).
+float hauteur_sur(const std::vector<ImVec2>& points, float x) {
+    for (std::size_t k = 1; k < points.size(); ++k) {
+        const ImVec2 a = points[k - 1];
+        const ImVec2 b = points[k];
+        if (x < a.x || x > b.x) continue;
+        if (b.x == a.x) return a.y;
+        return a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+    }
+    return std::nanf("");
+}
+
+TEST(Trace, LesPointsAlignesTombentSansChangerLaLigne) {
+    constexpr float tolerance = 0.05f;
+    struct Cas {
+        const char* nom;
+        std::vector<ImVec2> entree;
+        std::vector<ImVec2> attendu;
+    };
+    const std::vector<Cas> cas = {
+        {"palier", {{0, 5}, {1.6f, 5}, {3.2f, 5}, {4.8f, 5}, {6.4f, 5}}, {{0, 5}, {6.4f, 5}}},
+        {"rampe", {{0, 0}, {1, 2}, {2, 4}, {3, 6}, {4, 8}}, {{0, 0}, {4, 8}}},
+        {"pic d'un pixel gardé", {{0, 5}, {1, 5}, {2, 4}, {3, 5}, {4, 5}}, {{0, 5}, {1, 5}, {2, 4}, {3, 5}, {4, 5}}},
+        {"pic sous la tolérance", {{0, 5}, {1, 5}, {2, 5.02f}, {3, 5}}, {{0, 5}, {3, 5}}},
+        {"saut vertical gardé", {{0, 5}, {1, 5}, {1, 9}, {2, 9}, {3, 9}}, {{0, 5}, {1, 5}, {1, 9}, {3, 9}}},
+        {"marche puis palier", {{0, 0}, {1, 0}, {2, 0}, {3, 7}, {4, 7}, {5, 7}}, {{0, 0}, {2, 0}, {3, 7}, {5, 7}}},
+        {"deux points", {{0, 0}, {1, 3}}, {{0, 0}, {1, 3}}},
+    };
+    for (const Cas& c : cas) {
+        std::vector<ImVec2> points = c.entree;
+        retirer_points_alignes(points, tolerance);
+        ASSERT_EQ(points.size(), c.attendu.size()) << c.nom;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            EXPECT_EQ(points[k].x, c.attendu[k].x) << c.nom << " point " << k;
+            EXPECT_EQ(points[k].y, c.attendu[k].y) << c.nom << " point " << k;
+        }
+    }
+
+    // Des marches au hasard, des arcs lents et du bruit fin : le premier et le
+    // dernier restent, chaque point retiré reste à moins de la tolérance de la
+    // ligne qui le remplace (l'écart ne s'accumule pas de proche en proche).
+    std::mt19937 hasard(7);
+    std::uniform_real_distribution<float> pas(-3.0f, 3.0f);
+    for (int essai = 0; essai < 200; ++essai) {
+        std::vector<ImVec2> entree;
+        float y = 100.0f;
+        for (int i = 0; i < 300; ++i) {
+            const float x = 10.0f + 1.6f * static_cast<float>(i);
+            switch (essai % 4) {
+                case 0: y += pas(hasard); break;
+                case 1: y = 100.0f + 50.0f * std::sin(static_cast<float>(i) * 0.002f); break;  // arc lent
+                case 2: y = 100.0f + 0.01f * pas(hasard); break;                             // bruit fin
+                default: y = (i / 37) % 2 == 0 ? 100.0f + static_cast<float>(i % 37) : 60.0f; break;
+            }
+            entree.emplace_back(x, y);
+        }
+        std::vector<ImVec2> points = entree;
+        retirer_points_alignes(points, tolerance);
+        ASSERT_GE(points.size(), 2u);
+        EXPECT_EQ(points.front().x, entree.front().x);
+        EXPECT_EQ(points.back().x, entree.back().x);
+        EXPECT_EQ(points.back().y, entree.back().y);
+        for (const ImVec2& p : entree) {
+            ASSERT_LE(std::abs(hauteur_sur(points, p.x) - p.y), tolerance * 1.01f)
+                << "essai " << essai << " x = " << p.x;
+        }
+        if (essai % 4 == 1 || essai % 4 == 2) {
+            EXPECT_LT(points.size(), entree.size() / 4) << "essai " << essai;
+        }
+    }
+}
+
+TEST(PointsCourbes, LesPointsGardesDUneImageALAutreSontCeuxDUneCopieEntiere) {
+    // Une série échantillonnée toutes les 150 ms et bornée à 900 s, des images
+    // plus fréquentes que les échantillons : à chaque image, les points tirés
+    // de ceux de l'image précédente sont exactement ceux d'une copie entière,
+    // à travers les pauses, les changements de durée, les valeurs non finies,
+    // l'effacement du magasin et le remplacement de la série ; leurs extrêmes
+    // aussi.
+    HistoriqueTendances h;
+    const CleSerie cle{"Banc", 0, "Température"};
+    const double debut = 1772892309.0;
+    std::vector<PointTrace> points;
+    std::vector<PointTrace> attendus;
+    MemoirePoints memoire;
+    double duree = 60.0;
+    std::optional<double> pause;
+    int k = 0;
+    for (int image = 0; image < 24000; ++image) {
+        const double t = debut + 0.05 * image;
+        // Un échantillon toutes les trois images, comme la tâche.
+        if (image % 3 == 0) {
+            SerieTendance& s = h[cle];
+            const double v = (k % 50 == 49) ? std::nan("") : 20.0 + (k % 37);
+            s.echantillons.emplace_back(t, v);
+            while (!s.echantillons.empty() && s.echantillons.front().first < t - duree_tendances_s)
+                s.echantillons.pop_front();
+            ++k;
+        }
+        if (image == 3000) pause = t;
+        if (image == 4000) pause.reset();
+        if (image == 5000) duree = 300.0;
+        if (image == 6000) duree = 30.0;
+        if (image == 7000) duree = 900.0;  // trop d'échantillons : réduits par tranches
+        if (image == 12000) duree = 60.0;
+        if (image == 14000) vider_tendances(h);  // « Effacer »
+        if (image == 16000) {
+            // La série remplacée, aux mêmes heures, par d'autres valeurs.
+            SerieTendance autre = h[cle];
+            for (auto& e : autre.echantillons) e.second += 1.0;
+            h[cle] = autre;
+        }
+        if (image == 18000) {
+            // Vidée puis recréée aux mêmes heures avec d'autres valeurs au milieu.
+            SerieTendance copie = h[cle];
+            vider_tendances(h);
+            for (std::size_t i = 1; i + 1 < copie.echantillons.size(); ++i) copie.echantillons[i].second = -5.0;
+            h[cle].echantillons = copie.echantillons;
+        }
+        const auto serie = h.find(cle);
+        if (serie == h.end()) continue;
+        const auto [t0, t1] = bornes_courbes(t, duree, pause);
+        copier_points_visibles(serie->second, t0, t1, 1000, points, memoire);
+        copier_points_visibles(serie->second.echantillons, t0, t1, 1000, attendus);
+        ASSERT_EQ(points.size(), attendus.size()) << "image " << image;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            ASSERT_EQ(points[i].x, attendus[i].x) << "image " << image << " point " << i;
+            ASSERT_TRUE(points[i].y == attendus[i].y || (std::isnan(points[i].y) && std::isnan(attendus[i].y)))
+                << "image " << image << " point " << i;
+        }
+        // Les extrêmes tenus à jour sont ceux des points (plage verticale).
+        double bas = std::numeric_limits<double>::infinity();
+        double haut = -bas;
+        for (const PointTrace& p : attendus) {
+            if (!std::isfinite(p.y)) continue;
+            bas = std::min(bas, p.y);
+            haut = std::max(haut, p.y);
+        }
+        ASSERT_EQ(memoire.bas, bas) << "image " << image;
+        ASSERT_EQ(memoire.haut, haut) << "image " << image;
+    }
 }
 
 }  // namespace

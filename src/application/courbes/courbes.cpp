@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -117,7 +118,7 @@ std::vector<PointTrace> points_visibles(const std::deque<Echantillon>& echantill
     return points;
 }
 
-void copier_points_visibles(const std::deque<Echantillon>& echantillons, double t0, double t1, std::size_t tranches,
+bool copier_points_visibles(const std::deque<Echantillon>& echantillons, double t0, double t1, std::size_t tranches,
                             std::vector<PointTrace>& points) {
     points.clear();
     const double gauche = t0 - 1.0;
@@ -128,7 +129,7 @@ void copier_points_visibles(const std::deque<Echantillon>& echantillons, double 
     const std::size_t nombre = static_cast<std::size_t>(fin - debut);
     if (tranches == 0 || nombre <= 4 * tranches || !(t1 > gauche)) {
         for (auto it = debut; it != fin; ++it) points.push_back(PointTrace{it->first, it->second});
-        return;
+        return true;
     }
     // Par tranche de temps : premier, plus bas, plus haut, dernier.
     const double largeur = (t1 - gauche) / static_cast<double>(tranches);
@@ -154,6 +155,82 @@ void copier_points_visibles(const std::deque<Echantillon>& echantillons, double 
             points.push_back(PointTrace{garder[k]->first, garder[k]->second});
         }
     }
+    return false;
+}
+
+namespace {
+
+// Le même nombre, une valeur non finie égale à elle-même.
+bool meme_nombre(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+bool meme_point(const Echantillon& e, const PointTrace& p) {
+    return meme_nombre(e.first, p.x) && meme_nombre(e.second, p.y);
+}
+
+// Les extrêmes des y des points finis de [debut, fin), ajoutés à ceux de `memoire`.
+void etendre_extremes(MemoirePoints& memoire, const PointTrace* debut, const PointTrace* fin) {
+    for (const PointTrace* p = debut; p != fin; ++p) {
+        if (!std::isfinite(p->x) || !std::isfinite(p->y)) continue;
+        memoire.bas = std::min(memoire.bas, p->y);
+        memoire.haut = std::max(memoire.haut, p->y);
+    }
+}
+
+void calculer_extremes(MemoirePoints& memoire, const std::vector<PointTrace>& points) {
+    memoire.bas = std::numeric_limits<double>::infinity();
+    memoire.haut = -std::numeric_limits<double>::infinity();
+    etendre_extremes(memoire, points.data(), points.data() + points.size());
+}
+
+}  // namespace
+
+void copier_points_visibles(const SerieTendance& serie, double t0, double t1, std::size_t tranches,
+                            std::vector<PointTrace>& points, MemoirePoints& memoire) {
+    const std::deque<Echantillon>& echantillons = serie.echantillons;
+    const double gauche = t0 - 1.0;
+    if (memoire.entiere && memoire.numero_serie == serie.numero.valeur && memoire.echantillons == &echantillons &&
+        gauche >= memoire.gauche && t1 >= memoire.t1 && !points.empty()) {
+        // Les points de l'image précédente encore dans la plage...
+        const auto premier = std::lower_bound(points.begin(), points.end(), gauche,
+                                              [](const PointTrace& p, double t) { return p.x < t; });
+        const std::size_t restants = static_cast<std::size_t>(points.end() - premier);
+        const auto debut = std::lower_bound(echantillons.begin(), echantillons.end(), gauche,
+                                            [](const Echantillon& e, double t) { return e.first < t; });
+        const std::size_t i0 = static_cast<std::size_t>(debut - echantillons.begin());
+        // ... doivent être, dans la série, les échantillons qui suivent la
+        // borne gauche : mêmes premier et dernier au même écart.
+        if (restants > 0 && i0 + restants <= echantillons.size() && meme_point(echantillons[i0], *premier) &&
+            meme_point(echantillons[i0 + restants - 1], points.back())) {
+            const auto suite = debut + static_cast<std::ptrdiff_t>(restants);
+            const auto fin = std::upper_bound(suite, echantillons.end(), t1,
+                                              [](double t, const Echantillon& e) { return t < e.first; });
+            const std::size_t nombre = restants + static_cast<std::size_t>(fin - suite);
+            if (tranches == 0 || nombre <= 4 * tranches) {
+                // Un extrême qui sort en tête oblige à les chercher à nouveau.
+                bool extreme_sorti = false;
+                for (auto p = points.begin(); p != premier; ++p) {
+                    if (std::isfinite(p->x) && (p->y == memoire.bas || p->y == memoire.haut)) extreme_sorti = true;
+                }
+                points.erase(points.begin(), premier);
+                const std::size_t anciens = points.size();
+                for (auto it = suite; it != fin; ++it) points.push_back(PointTrace{it->first, it->second});
+                if (extreme_sorti) {
+                    calculer_extremes(memoire, points);
+                } else {
+                    etendre_extremes(memoire, points.data() + anciens, points.data() + points.size());
+                }
+                memoire.gauche = gauche;
+                memoire.t1 = t1;
+                return;
+            }
+        }
+    }
+    memoire.entiere = copier_points_visibles(echantillons, t0, t1, tranches, points);
+    calculer_extremes(memoire, points);
+    memoire.numero_serie = serie.numero.valeur;
+    memoire.echantillons = &echantillons;
+    memoire.gauche = gauche;
+    memoire.t1 = t1;
 }
 
 std::string nom_ligne_courbe(const std::string& composant, const std::string& unite) {
@@ -173,13 +250,15 @@ std::string etiquette_point_courbe(const std::string* ligne, double x, double y)
 std::vector<LigneTrace> series_courbes(const HistoriqueTendances& historique, const std::string& nom_systeme,
                                        const std::vector<CourbeChoisie>& courbes_choisies, double t0, double t1) {
     std::vector<LigneTrace> lignes;
-    lignes.resize(series_courbes(historique, nom_systeme, courbes_choisies, t0, t1, 0, lignes));
+    std::vector<MemoirePoints> memoires;
+    lignes.resize(series_courbes(historique, nom_systeme, courbes_choisies, t0, t1, 0, lignes, memoires));
     return lignes;
 }
 
 std::size_t series_courbes(const HistoriqueTendances& historique, const std::string& nom_systeme,
                            const std::vector<CourbeChoisie>& courbes_choisies, double t0, double t1,
-                           std::size_t tranches, std::vector<LigneTrace>& lignes) {
+                           std::size_t tranches, std::vector<LigneTrace>& lignes,
+                           std::vector<MemoirePoints>& memoires) {
     // Une seule clé de recherche, dont les textes gardent leur place.
     static thread_local CleSerie cle;
     cle.systeme.assign(nom_systeme);
@@ -190,6 +269,8 @@ std::size_t series_courbes(const HistoriqueTendances& historique, const std::str
         const auto serie = historique.find(cle);
         if (serie == historique.end()) continue;  // rien d'échantillonné : pas de ligne
         if (n == lignes.size()) lignes.emplace_back();
+        if (n >= memoires.size()) memoires.resize(n + 1);
+        MemoirePoints& memoire = memoires[n];
         LigneTrace& ligne = lignes[n++];
         ligne.nom.assign(nom);
         if (!serie->second.unite.empty()) {
@@ -197,7 +278,8 @@ std::size_t series_courbes(const HistoriqueTendances& historique, const std::str
             ligne.nom.append(serie->second.unite);
             ligne.nom.append(")");
         }
-        copier_points_visibles(serie->second.echantillons, t0, t1, tranches, ligne.points);
+        copier_points_visibles(serie->second, t0, t1, tranches, ligne.points, memoire);
+        ligne.extremes.emplace(memoire.bas, memoire.haut);
         ligne.epaisseur = 2.0f;
     }
     return n;
@@ -299,10 +381,11 @@ EtatTrace trace_courbes(const std::string& nom_systeme, const std::vector<Courbe
     // deux tranches de temps par colonne de pixels du tracé au plus. Les
     // lignes gardent leur place d'une image à l'autre (fil de l'interface).
     static std::vector<LigneTrace> lignes;
+    static std::vector<MemoirePoints> memoires;
     const std::size_t tranches =
         2 * static_cast<std::size_t>(std::max(1.0f, std::ceil(ImGui::GetContentRegionAvail().x)));
     const std::size_t n = tendances->avec([&](const HistoriqueTendances& h) {
-        return series_courbes(h, nom_systeme, courbes_choisies, t0, t1, tranches, lignes);
+        return series_courbes(h, nom_systeme, courbes_choisies, t0, t1, tranches, lignes, memoires);
     });
     return tracer_lignes(id_trace_courbes, ImVec2(0.0f, 0.0f), options, std::span<const LigneTrace>(lignes.data(), n));
 }

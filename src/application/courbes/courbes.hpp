@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -71,8 +72,33 @@ std::vector<PointTrace> points_visibles(const std::deque<Echantillon>& echantill
 // (t₁ − t₀) / `tranches` : le premier, le plus bas, le plus haut et le
 // dernier de chaque tranche, dans leur ordre, si bien qu'aucun pic ne se
 // perd ; une valeur non finie reste à sa place (elle coupe la ligne).
-void copier_points_visibles(const std::deque<Echantillon>& echantillons, double t0, double t1, std::size_t tranches,
+// Rend vrai quand tous les échantillons visibles y sont, sans réduction.
+bool copier_points_visibles(const std::deque<Echantillon>& echantillons, double t0, double t1, std::size_t tranches,
                             std::vector<PointTrace>& points);
+
+// Ce qu'une ligne garde d'une image à l'autre pour ne recopier que ce qui a
+// changé : la série copiée et
+// les bornes de la dernière copie, quand elle était entière. La série se
+// reconnaît à son numéro et à son adresse.
+struct MemoirePoints {
+    std::uint64_t numero_serie = 0;
+    const std::deque<Echantillon>* echantillons = nullptr;
+    double gauche = 0.0;
+    double t1 = 0.0;
+    bool entiere = false;
+    // Le plus bas et le plus haut des y des points finis copiés (bas > haut :
+    // aucun), tenus à jour avec eux.
+    double bas = 0.0;
+    double haut = 0.0;
+};
+// Les mêmes points que copier_points_visibles, obtenus depuis ceux de l'image
+// précédente quand c'est possible : une série ne fait que s'allonger dans le
+// temps et perdre ses plus vieux échantillons, si bien qu'avec des bornes qui
+// avancent, il suffit de retirer en tête les points sortis et d'ajouter en
+// queue les nouveaux échantillons. Tout autre changement (série vidée ou
+// remplacée, bornes reculées, réduction par tranches) recopie tout.
+void copier_points_visibles(const SerieTendance& serie, double t0, double t1, std::size_t tranches,
+                            std::vector<PointTrace>& points, MemoirePoints& memoire);
 // Le nom d'une ligne : le nom du composant, suivi de l'unité entre parenthèses
 // quand elle n'est pas vide.
 std::string nom_ligne_courbe(const std::string& composant, const std::string& unite);
@@ -87,10 +113,12 @@ std::vector<LigneTrace> series_courbes(const HistoriqueTendances& historique, co
                                        const std::vector<CourbeChoisie>& courbes_choisies, double t0, double t1);
 // Les mêmes lignes écrites dans les `n` premières de `lignes` (qui gardent
 // leur place d'une image à l'autre), points réduits à `tranches` tranches
-// (copier_points_visibles) ; rend n.
+// (copier_points_visibles), chaque ligne avec sa mémoire de l'image
+// précédente dans `memoires` (même rang) ; rend n.
 std::size_t series_courbes(const HistoriqueTendances& historique, const std::string& nom_systeme,
                            const std::vector<CourbeChoisie>& courbes_choisies, double t0, double t1,
-                           std::size_t tranches, std::vector<LigneTrace>& lignes);
+                           std::size_t tranches, std::vector<LigneTrace>& lignes,
+                           std::vector<MemoirePoints>& memoires);
 
 // --- L'export CSV ----------------------------------------------------------------
 

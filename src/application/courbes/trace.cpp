@@ -68,6 +68,64 @@ void reduire_par_colonne(const std::vector<ImVec2>& entree, std::vector<ImVec2>&
     }
 }
 
+}  // namespace
+
+void retirer_points_alignes(std::vector<ImVec2>& points, float tolerance) {
+    if (points.size() < 3) return;
+    const double tol = static_cast<double>(tolerance);
+    std::size_t ecrit = 1;
+    ImVec2 ancre = points[0];
+    // Le dernier point pris dans le segment en cours, et les pentes du
+    // segment depuis l'ancre qui passent encore à `tolerance` près (en
+    // hauteur) de chaque point laissé derrière.
+    ImVec2 fin;
+    bool ouvert = false;
+    double bas = 0.0;
+    double haut = 0.0;
+    auto commencer = [&](ImVec2 c) {
+        const double dx = static_cast<double>(c.x) - static_cast<double>(ancre.x);
+        if (dx > 0.0) {
+            const double dy = static_cast<double>(c.y) - static_cast<double>(ancre.y);
+            fin = c;
+            bas = (dy - tol) / dx;
+            haut = (dy + tol) / dx;
+            ouvert = true;
+        } else {
+            // Même abscisse (un saut vertical) ou retour en arrière : gardé tel quel.
+            points[ecrit++] = c;
+            ancre = c;
+        }
+    };
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const ImVec2 c = points[i];
+        if (ouvert) {
+            const double dx = static_cast<double>(c.x) - static_cast<double>(ancre.x);
+            if (dx > 0.0) {
+                const double dy = static_cast<double>(c.y) - static_cast<double>(ancre.y);
+                // Une seule division par point : pente dans [bas, haut]
+                // revient à dy dans [bas·dx, haut·dx].
+                if (dy >= bas * dx && dy <= haut * dx) {
+                    // Le point provisoire précédent tombe : il reste à moins
+                    // de `tolerance` du segment prolongé jusqu'à c.
+                    const double inverse = 1.0 / dx;
+                    fin = c;
+                    bas = std::max(bas, (dy - tol) * inverse);
+                    haut = std::min(haut, (dy + tol) * inverse);
+                    continue;
+                }
+            }
+            points[ecrit++] = fin;
+            ancre = fin;
+            ouvert = false;
+        }
+        commencer(c);
+    }
+    if (ouvert) points[ecrit++] = fin;
+    points.resize(ecrit);
+}
+
+namespace {
+
 // Garde un point sur `pas` (et le dernier) quand il y en a trop.
 void espacer(std::vector<ImVec2>& points, std::size_t au_plus) {
     if (points.size() <= au_plus) return;
@@ -90,6 +148,9 @@ void espacer(std::vector<ImVec2>& points, std::size_t au_plus) {
 // un point isolé, dessiné en petit disque.
 constexpr std::size_t sommets_par_point = 4;
 constexpr std::size_t sommets_par_disque = 64;
+// Écart en hauteur, en pixels, sous lequel un point aligné avec ses voisins
+// n'est pas dessiné.
+constexpr float tolerance_alignement = 0.05f;
 
 // Dessine la ligne sans dépasser `sommets_permis`, diminué de ce qu'elle a coûté.
 void dessiner_ligne(ImDrawList& dessin, const EtatTrace& etat, const LigneTrace& ligne, ImU32 couleur,
@@ -113,6 +174,9 @@ void dessiner_ligne(ImDrawList& dessin, const EtatTrace& etat, const LigneTrace&
             sommets_permis -= sommets_par_disque;
             return;
         }
+        // Les points alignés à moins d'un vingtième de pixel près ne changent
+        // rien à l'image : paliers des valeurs tout ou rien, rampes.
+        retirer_points_alignes(reduit, tolerance_alignement);
         espacer(reduit, sommets_permis / sommets_par_point);
         if (reduit.size() < 2) return;
         dessin.AddPolyline(reduit.data(), static_cast<int>(reduit.size()), couleur, ImDrawFlags_None,
@@ -185,11 +249,18 @@ ImU32 couleur_automatique(std::size_t rang) { return palette[rang % palette.size
 PlageValeurs plage_automatique(std::span<const LigneTrace> lignes) {
     double bas = std::numeric_limits<double>::infinity();
     double haut = -std::numeric_limits<double>::infinity();
+    constexpr double plus_grand = std::numeric_limits<double>::max();
     for (const LigneTrace& l : lignes) {
+        if (l.extremes) {
+            bas = std::min(bas, l.extremes->first);
+            haut = std::max(haut, l.extremes->second);
+            continue;
+        }
         for (const PointTrace& p : l.points) {
-            if (!fini(p)) continue;
-            bas = std::min(bas, p.y);
-            haut = std::max(haut, p.y);
+            // Sans branche : une valeur non finie ne passe pas ces comparaisons.
+            const bool garde = std::abs(p.x) <= plus_grand && std::abs(p.y) <= plus_grand;
+            bas = garde && p.y < bas ? p.y : bas;
+            haut = garde && p.y > haut ? p.y : haut;
         }
     }
     if (bas > haut) return PlageValeurs{0.0, 1.0};

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -30,6 +31,9 @@ struct LigneTrace {
     std::string nom;
     std::vector<PointTrace> points;
     float epaisseur = 2.0f;
+    // Le plus bas et le plus haut des y de ses points finis, quand l'appelant
+    // les tient déjà à jour (sinon le tracé les cherche) ; bas > haut : aucun.
+    std::optional<std::pair<double, double>> extremes = std::nullopt;
 };
 
 struct OptionsTrace {
@@ -93,6 +97,12 @@ double pas_temps(double etendue, float largeur, float largeur_etiquette);
 
 // Les multiples de `pas` compris dans [min, max].
 std::vector<double> multiples_dans(double min, double max, double pas);
+
+// Retire d'une suite de points à l'écran, d'abscisses croissantes, ceux qui
+// ne changent pas la ligne à `tolerance` pixels près en hauteur : chaque
+// point retiré reste à moins de `tolerance` du segment qui le remplace. Le
+// premier et le dernier restent, un pic plus haut que la tolérance aussi.
+void retirer_points_alignes(std::vector<ImVec2>& points, float tolerance);
 
 // Dessine le tracé `id` à la place courante, sur `taille` points (la place
 // restante pour une dimension nulle ou négative).
