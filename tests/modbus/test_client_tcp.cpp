@@ -364,8 +364,10 @@ TEST(ClientTcpLimite, MinuterieDuClientSurLeFilDeLaTache) {
         if (!c.client) throw std::runtime_error("connexion impossible");
         return std::move(*c.client);
     }();
-    auto ailleurs = runtime.lancer_futur([&]() -> asio::awaitable<bool> {
+    // Le lambda nommé vit plus longtemps que sa coroutine (elle lit ses captures).
+    auto depuis_ailleurs = [&]() -> asio::awaitable<bool> {
         co_return client.limite_possible(co_await asio::this_coro::executor);
-    }());
+    };
+    auto ailleurs = runtime.lancer_futur(depuis_ailleurs());
     EXPECT_FALSE(ailleurs.get());
 }
