@@ -32,6 +32,26 @@ if [ ! -f "$WINEPREFIX/.sirvane-pret" ]; then
     fi
   ) 9>"$WINEPREFIX.verrou"
 fi
+# Wine échoue parfois net au lancement, sans qu'une ligne du programme ait
+# paru, quand le serveur Wine du préfixe s'arrête au même instant (entre deux
+# tests lancés en parallèle) : un échec en moins d'une demi-seconde est
+# retenté une fois, après une seconde. Un vrai échec du programme échoue de
+# nouveau.
+lancer_wine() {
+  local debut code
+  debut=$(date +%s%N)
+  set +e
+  wine "$@"
+  code=$?
+  if [ "$code" -ne 0 ] && [ $(( ($(date +%s%N) - debut) / 1000000 )) -lt 500 ]; then
+    sleep 1
+    wine "$@"
+    code=$?
+  fi
+  set -e
+  return "$code"
+}
+
 if [ -n "${SIRVANE_APPDATA:-}" ]; then
   # Un petit fichier de commandes fixe APPDATA puis lance le programme : cmd
   # y lit « set "NOM=valeur" » tel quel, blancs compris.
@@ -39,9 +59,11 @@ if [ -n "${SIRVANE_APPDATA:-}" ]; then
   lanceur="$(mktemp "$WINEPREFIX/drive_c/lancer-XXXXXX.bat")"
   printf '@set "APPDATA=%s"\r\n@"%s" %%*\r\n' "$appdata" \
     "$(winepath -w "$programme" 2>/dev/null | tr -d '\r\n')" > "$lanceur"
-  wine cmd /c "$(winepath -w "$lanceur" 2>/dev/null | tr -d '\r\n')" "$@"
-  code=$?
+  code=0
+  lancer_wine cmd /c "$(winepath -w "$lanceur" 2>/dev/null | tr -d '\r\n')" "$@" || code=$?
   rm -f "$lanceur"
   exit "$code"
 fi
-exec wine "$programme" "$@"
+code=0
+lancer_wine "$programme" "$@" || code=$?
+exit "$code"
