@@ -45,12 +45,8 @@ void BM_AppuisFleches(benchmark::State& state) {
     const std::size_t nombre = static_cast<std::size_t>(state.range(0));
     const bool disque_attendu = state.range(1) != 0;
     const Polices& polices = mesures::polices_mesure();
-    ImGuiContext* imgui = ImGui::CreateContext(&mesures::atlas_mesure());
+    ImGuiContext* imgui = mesures::creer_contexte_imgui(polices);
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1150, 620);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.FontDefault = polices.normale;
     mesures::ContexteMesure ui(polices);
 
     const fs::path dossier = fs::temp_directory_path() / ("sirvane-mesure-clavier-" + std::to_string(::getpid()));

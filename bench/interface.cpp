@@ -139,13 +139,9 @@ void remplir_journal(JournalAlarmes& journal, milliseconds fin) {
 
 void image_interface(benchmark::State& etat) {
     const Polices& polices = mesures::polices_mesure();
-    ImGuiContext* imgui = ImGui::CreateContext(&mesures::atlas_mesure());
+    ImGuiContext* imgui = mesures::creer_contexte_imgui(polices);
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    io.DisplaySize = ImVec2(1150, 620);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.FontDefault = polices.normale;
     // Comme le moteur OpenGL 3 du programme : pas de limite de 65 536 sommets
     // par liste, toutes les courbes sont dessinées en entier.
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
@@ -234,23 +230,10 @@ BENCHMARK(image_interface)
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Par défaut : 5 répétitions et leur médiane, la machine pouvant être
-    // chargée par ailleurs. Les options données sur la ligne de commande
-    // l'emportent.
-    std::vector<char*> arguments{argv[0]};
-    std::string defauts[] = {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
-                             "--benchmark_min_time=0.5"};
-    for (auto& d : defauts) arguments.push_back(d.data());
-    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
-    int nombre = static_cast<int>(arguments.size());
-    benchmark::Initialize(&nombre, arguments.data());
     // La fenêtre des courbes telle qu'elle s'ouvre : le choix initial, toutes
     // les courbes traçables.
-    sirvane::mesures::RapportObjectifs rapport({
+    return sirvane::mesures::lancer_mesures(argc, argv, {
         {"image_interface/courbes:0/fenetres:15",
          "Image entière, 300 composants, toutes les fenêtres, courbes à l'ouverture (toutes choisies)", 2.0},
     });
-    benchmark::RunSpecifiedBenchmarks(&rapport);
-    benchmark::Shutdown();
-    return 0;
 }

@@ -46,6 +46,18 @@ inline const Polices& polices_mesure() {
     return polices;
 }
 
+// Un contexte ImGui comme celui d'une fenêtre de 1150 × 620 points du
+// programme, sur l'atlas des polices de mesure, sans fichier .ini.
+inline ImGuiContext* creer_contexte_imgui(const Polices& polices) {
+    ImGuiContext* imgui = ImGui::CreateContext(&atlas_mesure());
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1150, 620);
+    io.DeltaTime = 1.0f / 60.0f;
+    io.FontDefault = polices.normale;
+    return imgui;
+}
+
 // Un contexte de fenêtre sans écran : textures factices.
 class ContexteMesure final : public ContexteFenetre {
 public:
@@ -175,5 +187,22 @@ private:
     std::vector<Objectif> objectifs_;
     std::vector<std::pair<std::string, double>> mesures_;
 };
+
+// Lance les mesures avec, par défaut, 5 répétitions et leur médiane (la
+// machine peut être chargée par ailleurs) ; les options de la ligne de
+// commande l'emportent. Chaque objectif est rapporté à la fin.
+inline int lancer_mesures(int argc, char** argv, std::vector<Objectif> objectifs) {
+    std::vector<char*> arguments{argv[0]};
+    std::string defauts[] = {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
+                             "--benchmark_min_time=0.5"};
+    for (auto& d : defauts) arguments.push_back(d.data());
+    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
+    int nombre = static_cast<int>(arguments.size());
+    benchmark::Initialize(&nombre, arguments.data());
+    RapportObjectifs rapport(std::move(objectifs));
+    benchmark::RunSpecifiedBenchmarks(&rapport);
+    benchmark::Shutdown();
+    return 0;
+}
 
 }  // namespace sirvane::mesures

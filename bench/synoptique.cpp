@@ -25,12 +25,7 @@ using mesures::projet_mesure;
 
 void BM_ImageSynoptique(benchmark::State& state) {
     const Polices& polices = mesures::polices_mesure();
-    ImGuiContext* imgui = ImGui::CreateContext(&mesures::atlas_mesure());
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1150, 620);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.FontDefault = polices.normale;
+    ImGuiContext* imgui = mesures::creer_contexte_imgui(polices);
     ContexteMesure ui(polices);
 
     const std::size_t nombre = static_cast<std::size_t>(state.range(0));
@@ -67,18 +62,6 @@ BENCHMARK(BM_ImageSynoptique)->Arg(300)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Par défaut : 5 répétitions et leur médiane, la machine pouvant être
-    // chargée par ailleurs. Les options données sur la ligne de commande
-    // l'emportent.
-    std::vector<char*> arguments{argv[0]};
-    std::string defauts[] = {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
-                             "--benchmark_min_time=0.5"};
-    for (auto& d : defauts) arguments.push_back(d.data());
-    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
-    int nombre = static_cast<int>(arguments.size());
-    benchmark::Initialize(&nombre, arguments.data());
-    sirvane::mesures::RapportObjectifs rapport({{"BM_ImageSynoptique/300", "Synoptique seul, 300 composants", 1.0}});
-    benchmark::RunSpecifiedBenchmarks(&rapport);
-    benchmark::Shutdown();
-    return 0;
+    return sirvane::mesures::lancer_mesures(argc, argv,
+                                            {{"BM_ImageSynoptique/300", "Synoptique seul, 300 composants", 1.0}});
 }
