@@ -30,6 +30,7 @@
 #include "modbus/runtime.hpp"
 #include "modbus/tache.hpp"
 #include "modbus/tendances.hpp"
+#include "mesure_tache.hpp"
 #include "pair/serveur_modbus.hpp"
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -193,15 +194,7 @@ void tache_longue(bool fil_de_la_tache, int horizons) {
     serveur.garder_pdus(0);
     const Machine machine = machine_de(500, serveur.port());
     auto canal = canal_commandes();
-    ContexteTache c;
-    c.projet_partage = partager<Projet>(Projet{machine});
-    c.systeme_courant_partage = partager<std::size_t>(0);
-    c.reception_commandes = std::move(canal.reception_commandes);
-    c.etat_communication_partage = partager<EtatCommunication>();
-    c.journal_echanges_partage = partager<JournalEchanges>();
-    c.journal_alarmes_partage = partager<JournalAlarmes>();
-    c.pannes_partagees = partager<PannesSimulees>();
-    c.tendances_partagees = partager<HistoriqueTendances>();
+    ContexteTache c = mesures::contexte_de(machine, std::move(canal.reception_commandes));
     auto horloge = std::make_shared<HorlogeManuelle>(a(milliseconds(1'800'000'000'000)));
     c.horloge = horloge;
     c.etat.watchdog.dernier_changement_watchdog = horloge->monotone();

@@ -11,6 +11,7 @@
 #include "modbus/runtime.hpp"
 #include "modbus/tache.hpp"
 #include "modbus/tendances.hpp"
+#include "mesure_tache.hpp"
 #include "pair/serveur_modbus.hpp"
 
 using namespace sirvane;
@@ -114,15 +115,7 @@ void passage_complet(benchmark::State& etat) {
         m.widgets.push_back(w);
     }
     auto canal = canal_commandes();
-    ContexteTache contexte;
-    contexte.projet_partage = partager<Projet>(Projet{m});
-    contexte.systeme_courant_partage = partager<std::size_t>(0);
-    contexte.reception_commandes = std::move(canal.reception_commandes);
-    contexte.etat_communication_partage = partager<EtatCommunication>();
-    contexte.journal_echanges_partage = partager<JournalEchanges>();
-    contexte.journal_alarmes_partage = partager<JournalAlarmes>();
-    contexte.pannes_partagees = partager<PannesSimulees>();
-    contexte.tendances_partagees = partager<HistoriqueTendances>();
+    ContexteTache contexte = mesures::contexte_de(m, std::move(canal.reception_commandes));
     Runtime runtime(2);
     for (auto _ : etat) {
         runtime.lancer_futur(passe_communication(contexte)).get();

@@ -34,6 +34,7 @@
 #include "modbus/runtime.hpp"
 #include "modbus/tache.hpp"
 #include "modbus/tendances.hpp"
+#include "mesure_tache.hpp"
 #include "pair/serveur_modbus.hpp"
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -122,19 +123,6 @@ void remplir(pair::ServeurModbus& s, const Machine& m) {
     }
 }
 
-ContexteTache contexte_de(const Machine& machine, ReceptionCommandes reception) {
-    ContexteTache c;
-    c.projet_partage = partager<Projet>(Projet{machine});
-    c.systeme_courant_partage = partager<std::size_t>(0);
-    c.reception_commandes = std::move(reception);
-    c.etat_communication_partage = partager<EtatCommunication>();
-    c.journal_echanges_partage = partager<JournalEchanges>();
-    c.journal_alarmes_partage = partager<JournalAlarmes>();
-    c.pannes_partagees = partager<PannesSimulees>();
-    c.tendances_partagees = partager<HistoriqueTendances>();
-    return c;
-}
-
 double cpu_du_fil_s() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -214,7 +202,7 @@ void passages_en_boucle(benchmark::State& etat) {
     Releve r;
     for (auto _ : etat) {
         auto canal = canal_commandes();
-        ContexteTache contexte = contexte_de(machine, std::move(canal.reception_commandes));
+        ContexteTache contexte = mesures::contexte_de(machine, std::move(canal.reception_commandes));
         Runtime runtime;  // le nombre de fils par défaut, comme le programme
         auto futur = fil_de_la_tache ? runtime.lancer_futur_tache(boucle_mesuree(contexte, duree_mesure_s))
                                      : runtime.lancer_futur(boucle_mesuree(contexte, duree_mesure_s));
@@ -261,7 +249,7 @@ void etapes_hors_reseau(benchmark::State& etat) {
     const Machine machine = machine_charge(serveur.port(), blocs);
     remplir(serveur, machine);
     auto canal = canal_commandes();
-    ContexteTache c = contexte_de(machine, std::move(canal.reception_commandes));
+    ContexteTache c = mesures::contexte_de(machine, std::move(canal.reception_commandes));
     Runtime runtime;
     // Un passage réel pour la connexion et le plan, puis une lecture réelle
     // dont les valeurs servent à chaque tour.

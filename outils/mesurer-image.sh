@@ -30,6 +30,9 @@ for outil in Xvfb xprop xdotool; do
   command -v "$outil" >/dev/null 2>&1 || { echo "Outil absent : $outil" >&2; exit 1; }
 done
 
+# demarrer_xvfb et echec, partagés avec les essais sous Xvfb ; le nettoyage
+# est celui de ce script (défini plus bas, il remplace celui des essais).
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/fumee/commun.sh"
 travail="$(mktemp -d "${TMPDIR:-/tmp}/sirvane-image.XXXXXX")"
 xvfb_pid=""
 programme_pid=""
@@ -50,23 +53,9 @@ nettoyer() {
 }
 trap nettoyer EXIT
 
-# Un serveur X virtuel sur un numéro libre.
-numero=""
-for n in $(seq 150 199); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$travail/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 100); do
-      if DISPLAY=":$n" xprop -root >/dev/null 2>&1; then numero="$n"; break; fi
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    [ -n "$numero" ] && break
-    arreter "$xvfb_pid"; xvfb_pid=""
-  fi
-done
-[ -n "$numero" ] || { echo "Impossible de démarrer Xvfb" >&2; exit 1; }
-export DISPLAY=":$numero"
+# Un serveur X virtuel sur un numéro libre (celui des essais sous Xvfb).
+sortie="$travail"
+demarrer_xvfb
 
 tics="$(getconf CLK_TCK)"
 # utime + stime (champs 14 et 15, comptés après la parenthèse du nom).
