@@ -115,3 +115,20 @@ fermer_et_attendre() {
   code=$?
   programme_pid=""
 }
+
+# attendre_en_ligne <capture> <zone> : capture la fenêtre jusqu'à ce que la
+# zone de la barre d'état (« LxH+X+Y ») passe au vert, « ✔ Connecté à … »,
+# au plus 60 s ; échoue sinon. La dernière capture reste dans <capture>.
+attendre_en_ligne() {
+  local capture="$1" zone="$2"
+  for _ in $(seq 1 120); do
+    capturer_dessin "$capture"
+    if convert "$capture" -crop "$zone" -depth 8 txt:- \
+        | grep -o '^[0-9]*,[0-9]*: ([0-9]*,[0-9]*,[0-9]*' | sed 's/.*(//' \
+        | awk -F, '$2 > 150 && $1 < 130 && $3 < 130 { trouve = 1 } END { exit trouve ? 0 : 1 }'; then
+      return 0
+    fi
+    sleep 0.5
+  done
+  echec "la barre d'état n'est jamais passée en ligne (capture : $capture)"
+}

@@ -28,18 +28,7 @@ attendre_fenetre
 
 # La barre d'état (le bas de la fenêtre, à gauche) passe au vert quand les
 # valeurs arrivent : « ✔ Connecté à … » (au plus 60 s).
-en_ligne=""
-for _ in $(seq 1 120); do
-  capturer_dessin "$sortie/demo.png"
-  if convert "$sortie/demo.png" -crop 260x22+0+592 -depth 8 txt:- \
-      | grep -o '^[0-9]*,[0-9]*: ([0-9]*,[0-9]*,[0-9]*' | sed 's/.*(//' \
-      | awk -F, '$2 > 150 && $1 < 130 && $3 < 130 { trouve = 1 } END { exit trouve ? 0 : 1 }'; then
-    en_ligne=oui
-    break
-  fi
-  sleep 0.5
-done
-[ -n "$en_ligne" ] || echec "la barre d'état n'est jamais passée en ligne (capture : $sortie/demo.png)"
+attendre_en_ligne "$sortie/demo.png" 260x22+0+592
 echo "capture de la démonstration en ligne : $sortie/demo.png"
 
 automate_pid="$(pgrep -P "$programme_pid" -f automate-simule | head -n 1)"

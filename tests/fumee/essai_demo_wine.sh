@@ -31,18 +31,7 @@ attendre_fenetre
 # fenêtre ailleurs qu'en haut à gauche : la zone suit sa position.
 eval "$(xdotool getwindowgeometry --shell "$fenetre")"
 zone="260x22+$X+$(( Y + HEIGHT - 28 ))"
-en_ligne=""
-for _ in $(seq 1 120); do
-  capturer_dessin "$sortie/demo_wine.png"
-  if convert "$sortie/demo_wine.png" -crop "$zone" -depth 8 txt:- \
-      | grep -o '^[0-9]*,[0-9]*: ([0-9]*,[0-9]*,[0-9]*' | sed 's/.*(//' \
-      | awk -F, '$2 > 150 && $1 < 130 && $3 < 130 { trouve = 1 } END { exit trouve ? 0 : 1 }'; then
-    en_ligne=oui
-    break
-  fi
-  sleep 0.5
-done
-[ -n "$en_ligne" ] || echec "la barre d'état n'est jamais passée en ligne (capture : $sortie/demo_wine.png)"
+attendre_en_ligne "$sortie/demo_wine.png" "$zone"
 echo "capture de la démonstration sous Wine en ligne : $sortie/demo_wine.png"
 
 fermer_et_attendre
