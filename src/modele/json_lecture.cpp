@@ -517,6 +517,21 @@ bool fin_cle_unique(Lecteur& l) {
     return true;
 }
 
+// Forme objet d'une variante : une seule clé, le nom d'une des `noms`. `j`
+// est le jeton déjà pris à la place de la valeur. Rend le rang de la variante
+// (la valeur de la clé reste à lire), ou -1 après avoir signalé la faute.
+template <std::size_t N>
+int variante_en_objet(Lecteur& l, const Jeton& j, const std::array<std::string_view, N>& noms) {
+    if (j.sorte != Sorte::DebutObjet) return l.echec_au_debut(textes::valeur_attendue(), j), -1;
+    const Jeton* c = l.suivant();
+    if (!c) return -1;
+    if (c->sorte != Sorte::Cle)
+        return l.echec(textes::valeur_invalide(textes::trouve::objet, textes::attendu::cle_unique), *c), -1;
+    const int k = chercher(noms, c->vue());
+    if (k < 0) l.echec(textes::variante_inconnue(c->vue(), noms), *c);
+    return k;
+}
+
 // Énumération sans donnée : "Nom" ou {"Nom": null}.
 template <class E, std::size_t N>
 bool lire_enumeration(Lecteur& l, E& sortie, const std::array<std::string_view, N>& noms) {
@@ -528,13 +543,8 @@ bool lire_enumeration(Lecteur& l, E& sortie, const std::array<std::string_view, 
         sortie = static_cast<E>(k);
         return true;
     }
-    if (j->sorte != Sorte::DebutObjet) return l.echec_au_debut(textes::valeur_attendue(), *j);
-    const Jeton* c = l.suivant();
-    if (!c) return false;
-    if (c->sorte != Sorte::Cle)
-        return l.echec(textes::valeur_invalide(textes::trouve::objet, textes::attendu::cle_unique), *c);
-    const int k = chercher(noms, c->vue());
-    if (k < 0) return l.echec(textes::variante_inconnue(c->vue(), noms), *c);
+    const int k = variante_en_objet(l, *j, noms);
+    if (k < 0) return false;
     const Jeton* v = l.suivant();
     if (!v) return false;
     if (v->sorte != Sorte::Nul) return mauvais_type(l, *v, textes::attendu::unite);
@@ -555,13 +565,8 @@ bool lire_format(Lecteur& l, FormatMot& sortie) {
         sortie = FormatMot(static_cast<FormatMot::Variante>(k));
         return true;
     }
-    if (j->sorte != Sorte::DebutObjet) return l.echec_au_debut(textes::valeur_attendue(), *j);
-    const Jeton* c = l.suivant();
-    if (!c) return false;
-    if (c->sorte != Sorte::Cle)
-        return l.echec(textes::valeur_invalide(textes::trouve::objet, textes::attendu::cle_unique), *c);
-    const int k = chercher(textes::noms_format, c->vue());
-    if (k < 0) return l.echec(textes::variante_inconnue(c->vue(), textes::noms_format), *c);
+    const int k = variante_en_objet(l, *j, textes::noms_format);
+    if (k < 0) return false;
     const Jeton* v = l.suivant();
     if (!v) return false;
     if (k == bit) {
@@ -641,13 +646,8 @@ bool lire_type_widget(Lecteur& l, TypeWidget& sortie) {
         return l.echec(textes::type_invalide(textes::attendu::variante_unite, textes::attendu::variante_struct),
                        *j);
     }
-    if (j->sorte != Sorte::DebutObjet) return l.echec_au_debut(textes::valeur_attendue(), *j);
-    const Jeton* c = l.suivant();
-    if (!c) return false;
-    if (c->sorte != Sorte::Cle)
-        return l.echec(textes::valeur_invalide(textes::trouve::objet, textes::attendu::cle_unique), *c);
-    const int k = chercher(textes::noms_type_widget, c->vue());
-    if (k < 0) return l.echec(textes::variante_inconnue(c->vue(), textes::noms_type_widget), *c);
+    const int k = variante_en_objet(l, *j, textes::noms_type_widget);
+    if (k < 0) return false;
     const bool lu = [&]<std::size_t... I>(std::index_sequence<I...>) {
         bool r = false;
         (void)((k == static_cast<int>(I) && (r = lire_enregistrement(l, sortie.emplace<I>()), true)) || ...);
