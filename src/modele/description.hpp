@@ -264,6 +264,20 @@ template <class T>
 inline constexpr auto cles = std::apply(
     [](const auto&... c) { return std::array<std::string_view, sizeof...(c)>{c.cle...}; }, Description<T>::champs);
 
+// Deux champs d'un même enregistrement sous une même clé : le second ne
+// serait jamais lu et le texte écrit serait refusé (« duplicate field »).
+template <class T>
+constexpr bool cles_distinctes() {
+    const auto& c = cles<T>;
+    for (std::size_t i = 0; i < c.size(); ++i)
+        for (std::size_t k = i + 1; k < c.size(); ++k)
+            if (c[i] == c[k]) return false;
+    return true;
+}
+static_assert(cles_distinctes<Machine>() && cles_distinctes<WidgetSupervision>() && cles_distinctes<Symbole>() &&
+              cles_distinctes<VoyantTor>() && cles_distinctes<CadreTexte>() && cles_distinctes<Consigne>() &&
+              cles_distinctes<SymboleAnime>() && cles_distinctes<BoutonCapteur>());
+
 template <class T>
 inline constexpr auto presences = std::apply(
     [](const auto&... c) { return std::array<Presence, sizeof...(c)>{c.presence...}; }, Description<T>::champs);
