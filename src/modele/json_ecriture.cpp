@@ -7,8 +7,12 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <type_traits>
+#include <utility>
+#include <variant>
 
+#include "modele/description.hpp"
 #include "modele/json.hpp"
 #include "modele/json_nombres.hpp"
 #include "modele/json_textes.hpp"
@@ -22,15 +26,16 @@ namespace {
 // null à leur place. Le fichier étant réécrit à chaque modification, on
 // n'écrit jamais un texte que le lecteur refuserait : on écrit une valeur
 // finie de remplacement.
-//  - NaN devient la valeur par défaut du champ (1.0 pour `taille` et `gain`,
-//    0.0 pour `offset`, 0.0 pour `pos_x` et `pos_y` qui n'en ont pas) ;
+//  - NaN devient la valeur initiale du membre, celle d'un enregistrement
+//    neuf (modele.hpp) ;
 //  - +∞ et -∞ deviennent la plus grande valeur finie de la largeur du champ,
 //    avec leur signe (3.4028235e38 en 32 bits, 1.7976931348623157e308 en 64).
 // Les flottants facultatifs (`min`, `max`, `alarme_basse`, `alarme_haute`)
 // non finis s'écrivent null, comme s'ils étaient absents.
+// Ici les infinis ; NaN est remplacé par l'écriture du champ, qui connaît son
+// membre.
 template <class F>
-F fini(F valeur, F si_nan) {
-    if (std::isnan(valeur)) return si_nan;
+F fini(F valeur) {
     if (std::isinf(valeur)) return std::copysign(std::numeric_limits<F>::max(), valeur);
     return valeur;
 }
@@ -129,21 +134,7 @@ public:
         if (Joli) nouvelle_ligne();
     }
 
-    // Les clés sont des noms de champs : rien à échapper. Copie de taille
-    // connue à la compilation pour les noms écrits en littéral.
-    template <std::size_t N>
-    void cle(const char (&nom)[N]) {
-        element();
-        char* p = s_.reserver(N + 3);
-        *p++ = '"';
-        std::memcpy(p, nom, N - 1);
-        p += N - 1;
-        *p++ = '"';
-        *p++ = ':';
-        if (Joli) *p++ = ' ';
-        s_.avancer(p);
-    }
-
+    // Les clés sont des noms de champs : rien à échapper.
     void cle(std::string_view nom) {
         element();
         char* p = s_.reserver(nom.size() + 4);
@@ -281,7 +272,7 @@ public:
     void format(const FormatMot& f) {
         if (f.est_bit()) {
             ouvrir('{');
-            cle("Bit");
+            cle(json::noms_format[FormatMot::Bit]);
             entier(f.numero_bit);
             fermer('}');
         } else {
@@ -291,191 +282,83 @@ public:
 
     // --- enregistrements ---------------------------------------------------
 
-    void reglages(const VoyantTor& r) {
+    // Un enregistrement : ses champs dans l'ordre de sa description.
+    template <class T>
+    void enregistrement(const T& r) {
         ouvrir('{');
-        cle("alarme");
-        booleen(r.alarme);
-        cle("couleur_actif");
-        couleur(r.couleur_actif);
-        cle("couleur_inactif");
-        couleur(r.couleur_inactif);
-        cle("afficher_label");
-        booleen(r.afficher_label);
-        cle("couleur_label");
-        couleur(r.couleur_label);
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (champ<T, I>(r), ...);
+        }(std::make_index_sequence<description::nombre_champs<T>>{});
         fermer('}');
     }
 
-    void reglages(const CadreTexte& r) {
-        ouvrir('{');
-        cle("unite");
-        texte(r.unite);
-        cle("afficher_unite");
-        booleen(r.afficher_unite);
-        cle("couleur_texte");
-        couleur(r.couleur_texte);
-        cle("afficher_label");
-        booleen(r.afficher_label);
-        cle("couleur_label");
-        couleur(r.couleur_label);
-        cle("gain");
-        flottant(fini(r.gain, 1.0));
-        cle("offset");
-        flottant(fini(r.offset, 0.0));
-        cle("decimales");
-        entier(r.decimales);
-        cle("alarme_basse");
-        flottant_facultatif(r.alarme_basse);
-        cle("alarme_haute");
-        flottant_facultatif(r.alarme_haute);
-        fermer('}');
+private:
+    template <class T, std::size_t I>
+    void champ(const T& r) {
+        constexpr const auto& c = std::get<I>(description::Description<T>::champs);
+        using M = typename std::remove_cvref_t<decltype(c)>::Type;
+        const M& v = r.*c.membre;
+        if constexpr (c.ecriture == description::Ecriture::OmiseSiVide) {
+            if (est_vide(v)) return;
+        }
+        cle(c.cle);
+        if constexpr (std::is_floating_point_v<M>) {
+            // Valeur de remplacement d'un flottant non fini : voir `fini`.
+            flottant(std::isnan(v) ? description::valeur_initiale(c.membre) : fini(v));
+        } else {
+            valeur(v);
+        }
     }
 
-    void reglages(const Consigne& r) {
-        ouvrir('{');
-        cle("unite");
-        texte(r.unite);
-        cle("gain");
-        flottant(fini(r.gain, 1.0));
-        cle("offset");
-        flottant(fini(r.offset, 0.0));
-        cle("decimales");
-        entier(r.decimales);
-        cle("min");
-        flottant_facultatif(r.min);
-        cle("max");
-        flottant_facultatif(r.max);
-        cle("couleur_texte");
-        couleur(r.couleur_texte);
-        cle("afficher_label");
-        booleen(r.afficher_label);
-        cle("couleur_label");
-        couleur(r.couleur_label);
-        fermer('}');
+    template <class M>
+    static bool est_vide(const M& v) {
+        if constexpr (description::est_facultatif<M>)
+            return !v.has_value();
+        else
+            return v.empty();
     }
 
-    void reglages(const SymboleAnime& r) {
-        ouvrir('{');
-        cle("forme");
-        nom(json::noms_forme, static_cast<std::size_t>(r.forme));
-        cle("rotation");
-        entier(r.rotation);
-        cle("couleur_actif");
-        couleur(r.couleur_actif);
-        cle("couleur_inactif");
-        couleur(r.couleur_inactif);
-        cle("afficher_label");
-        booleen(r.afficher_label);
-        cle("couleur_label");
-        couleur(r.couleur_label);
-        fermer('}');
-    }
-
-    void reglages(const BoutonCapteur& r) {
-        ouvrir('{');
-        cle("aspect");
-        nom(json::noms_aspect, static_cast<std::size_t>(r.aspect));
-        cle("comportement");
-        nom(json::noms_comportement, static_cast<std::size_t>(r.comportement));
-        cle("couleur_actif");
-        couleur(r.couleur_actif);
-        cle("couleur_inactif");
-        couleur(r.couleur_inactif);
-        cle("afficher_label");
-        booleen(r.afficher_label);
-        cle("couleur_label");
-        couleur(r.couleur_label);
-        fermer('}');
+    // Une valeur selon son type.
+    template <class M>
+    void valeur(const M& v) {
+        if constexpr (std::is_same_v<M, std::string>) {
+            texte(v);
+        } else if constexpr (std::is_same_v<M, bool>) {
+            booleen(v);
+        } else if constexpr (std::is_same_v<M, std::uint8_t> || std::is_same_v<M, std::uint16_t>) {
+            entier(v);
+        } else if constexpr (std::is_same_v<M, Couleur>) {
+            couleur(v);
+        } else if constexpr (std::is_same_v<M, FormatMot>) {
+            format(v);
+        } else if constexpr (std::is_same_v<M, TypeWidget>) {
+            type_widget(v);
+        } else if constexpr (std::is_enum_v<M>) {
+            nom(description::noms_variantes(M{}), static_cast<std::size_t>(v));
+        } else if constexpr (std::is_same_v<M, std::optional<double>>) {
+            flottant_facultatif(v);
+        } else if constexpr (description::est_facultatif<M>) {
+            if (v)
+                valeur(*v);
+            else
+                nul();
+        } else {
+            ouvrir('[');
+            for (const auto& e : v) {
+                element();
+                enregistrement(e);
+            }
+            fermer(']');
+        }
     }
 
     void type_widget(const TypeWidget& t) {
         ouvrir('{');
         cle(json::noms_type_widget[t.index()]);
-        std::visit([this](const auto& r) { reglages(r); }, t);
+        std::visit([this](const auto& r) { this->enregistrement(r); }, t);
         fermer('}');
     }
 
-    void widget(const WidgetSupervision& w) {
-        ouvrir('{');
-        cle("nom");
-        texte(w.nom);
-        cle("type_adresse");
-        nom(json::noms_type_adresse, static_cast<std::size_t>(w.type_adresse));
-        cle("adresse_mw");
-        entier(w.adresse_mw);
-        cle("pos_x");
-        flottant(fini(w.pos_x, 0.0f));
-        cle("pos_y");
-        flottant(fini(w.pos_y, 0.0f));
-        cle("type_widget");
-        type_widget(w.type_widget);
-        cle("taille");
-        flottant(fini(w.taille, 1.0f));
-        cle("format");
-        format(w.format);
-        if (w.es) {
-            cle("es");
-            texte(*w.es);
-        }
-        fermer('}');
-    }
-
-    void symbole(const Symbole& s) {
-        ouvrir('{');
-        cle("adresse");
-        texte(s.adresse);
-        cle("nom");
-        texte(s.nom);
-        cle("commentaire");
-        texte(s.commentaire);
-        fermer('}');
-    }
-
-    void machine(const Machine& m) {
-        ouvrir('{');
-        cle("nom");
-        texte(m.nom);
-        cle("ip");
-        texte(m.ip);
-        cle("port");
-        entier(m.port);
-        cle("unit_id");
-        entier(m.unit_id);
-        cle("mots_poids_fort_en_premier");
-        booleen(m.mots_poids_fort_en_premier);
-        if (!m.symboles.empty()) {
-            cle("symboles");
-            ouvrir('[');
-            for (const auto& s : m.symboles) {
-                element();
-                symbole(s);
-            }
-            fermer(']');
-        }
-        if (m.recopie_i) {
-            cle("recopie_i");
-            entier(*m.recopie_i);
-        }
-        if (m.recopie_q) {
-            cle("recopie_q");
-            entier(*m.recopie_q);
-        }
-        cle("image_fond");
-        if (m.image_fond)
-            texte(*m.image_fond);
-        else
-            nul();
-        cle("widgets");
-        ouvrir('[');
-        for (const auto& w : m.widgets) {
-            element();
-            widget(w);
-        }
-        fermer(']');
-        fermer('}');
-    }
-
-private:
     void nouvelle_ligne() {
         // Saut de ligne et deux blancs par niveau : on copie toujours 32
         // octets (copie de taille fixe, rapide) et l'on n'en garde que la part
@@ -505,7 +388,7 @@ std::string ecrire_projet(const std::vector<Machine>& projet) {
         e.ouvrir('[');
         for (const auto& m : projet) {
             e.element();
-            e.machine(m);
+            e.enregistrement(m);
         }
         e.fermer(']');
     }
@@ -517,7 +400,7 @@ std::string ecrire_widget(const WidgetSupervision& widget) {
     {
         Tampon tampon(sortie, 512);
         Ecrivain<false> e(tampon);
-        e.widget(widget);
+        e.enregistrement(widget);
     }
     return sortie;
 }

@@ -17,8 +17,12 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "modele/description.hpp"
 #include "modele/json.hpp"
 #include "modele/json_nombres.hpp"
 #include "modele/json_textes.hpp"
@@ -513,6 +517,21 @@ bool fin_cle_unique(Lecteur& l) {
     return true;
 }
 
+// Forme objet d'une variante : une seule clé, le nom d'une des `noms`. `j`
+// est le jeton déjà pris à la place de la valeur. Rend le rang de la variante
+// (la valeur de la clé reste à lire), ou -1 après avoir signalé la faute.
+template <std::size_t N>
+int variante_en_objet(Lecteur& l, const Jeton& j, const std::array<std::string_view, N>& noms) {
+    if (j.sorte != Sorte::DebutObjet) return l.echec_au_debut(textes::valeur_attendue(), j), -1;
+    const Jeton* c = l.suivant();
+    if (!c) return -1;
+    if (c->sorte != Sorte::Cle)
+        return l.echec(textes::valeur_invalide(textes::trouve::objet, textes::attendu::cle_unique), *c), -1;
+    const int k = chercher(noms, c->vue());
+    if (k < 0) l.echec(textes::variante_inconnue(c->vue(), noms), *c);
+    return k;
+}
+
 // Énumération sans donnée : "Nom" ou {"Nom": null}.
 template <class E, std::size_t N>
 bool lire_enumeration(Lecteur& l, E& sortie, const std::array<std::string_view, N>& noms) {
@@ -524,13 +543,8 @@ bool lire_enumeration(Lecteur& l, E& sortie, const std::array<std::string_view, 
         sortie = static_cast<E>(k);
         return true;
     }
-    if (j->sorte != Sorte::DebutObjet) return l.echec_au_debut(textes::valeur_attendue(), *j);
-    const Jeton* c = l.suivant();
-    if (!c) return false;
-    if (c->sorte != Sorte::Cle)
-        return l.echec(textes::valeur_invalide(textes::trouve::objet, textes::attendu::cle_unique), *c);
-    const int k = chercher(noms, c->vue());
-    if (k < 0) return l.echec(textes::variante_inconnue(c->vue(), noms), *c);
+    const int k = variante_en_objet(l, *j, noms);
+    if (k < 0) return false;
     const Jeton* v = l.suivant();
     if (!v) return false;
     if (v->sorte != Sorte::Nul) return mauvais_type(l, *v, textes::attendu::unite);
@@ -551,13 +565,8 @@ bool lire_format(Lecteur& l, FormatMot& sortie) {
         sortie = FormatMot(static_cast<FormatMot::Variante>(k));
         return true;
     }
-    if (j->sorte != Sorte::DebutObjet) return l.echec_au_debut(textes::valeur_attendue(), *j);
-    const Jeton* c = l.suivant();
-    if (!c) return false;
-    if (c->sorte != Sorte::Cle)
-        return l.echec(textes::valeur_invalide(textes::trouve::objet, textes::attendu::cle_unique), *c);
-    const int k = chercher(textes::noms_format, c->vue());
-    if (k < 0) return l.echec(textes::variante_inconnue(c->vue(), textes::noms_format), *c);
+    const int k = variante_en_objet(l, *j, textes::noms_format);
+    if (k < 0) return false;
     const Jeton* v = l.suivant();
     if (!v) return false;
     if (k == bit) {
@@ -574,17 +583,10 @@ bool lire_format(Lecteur& l, FormatMot& sortie) {
 // ---------------------------------------------------------------------------
 // Enregistrements : forme objet ou forme positionnelle.
 
-struct Champ {
-    std::string_view nom;
-    bool requis;              // refus en forme objet quand il manque
-    bool defaut_positionnel;  // prend sa valeur par défaut quand un tableau finit avant lui
-};
-
-template <class T>
-struct Description;
-
 template <class T>
 bool lire_enregistrement(Lecteur& l, T& sortie);
+
+bool lire_type_widget(Lecteur& l, TypeWidget& sortie);
 
 template <class T, class Lire>
 bool lire_liste(Lecteur& l, std::vector<T>& sortie, Lire lire) {
@@ -605,161 +607,34 @@ bool lire_liste(Lecteur& l, std::vector<T>& sortie, Lire lire) {
     }
 }
 
-template <>
-struct Description<Symbole> {
-    static constexpr std::array<Champ, 3> champs{{
-        {"adresse", true, false},
-        {"nom", false, true},
-        {"commentaire", false, true},
-    }};
-    static constexpr std::string_view texte = "struct Symbole";
-    static constexpr std::string_view texte_longueur = "struct Symbole with 3 elements";
-
-    static bool lire_champ(Lecteur& l, Symbole& s, std::size_t k) {
-        switch (k) {
-            case 0: return lire_texte(l, s.adresse);
-            case 1: return lire_texte(l, s.nom);
-            default: return lire_texte(l, s.commentaire);
-        }
-    }
-};
-
-template <>
-struct Description<VoyantTor> {
-    static constexpr std::array<Champ, 5> champs{{
-        {"alarme", false, true},
-        {"couleur_actif", false, true},
-        {"couleur_inactif", false, true},
-        {"afficher_label", false, true},
-        {"couleur_label", false, true},
-    }};
-    static constexpr std::string_view texte = "struct variant TypeWidget::VoyantTor";
-    static constexpr std::string_view texte_longueur = "struct variant TypeWidget::VoyantTor with 5 elements";
-
-    static bool lire_champ(Lecteur& l, VoyantTor& r, std::size_t k) {
-        switch (k) {
-            case 0: return lire_booleen(l, r.alarme);
-            case 1: return lire_couleur(l, r.couleur_actif);
-            case 2: return lire_couleur(l, r.couleur_inactif);
-            case 3: return lire_booleen(l, r.afficher_label);
-            default: return lire_couleur(l, r.couleur_label);
-        }
-    }
-};
-
-template <>
-struct Description<CadreTexte> {
-    static constexpr std::array<Champ, 10> champs{{
-        {"unite", true, false},
-        {"afficher_unite", false, true},
-        {"couleur_texte", false, true},
-        {"afficher_label", false, true},
-        {"couleur_label", false, true},
-        {"gain", false, true},
-        {"offset", false, true},
-        {"decimales", false, true},
-        {"alarme_basse", false, true},
-        {"alarme_haute", false, true},
-    }};
-    static constexpr std::string_view texte = "struct variant TypeWidget::CadreTexte";
-    static constexpr std::string_view texte_longueur = "struct variant TypeWidget::CadreTexte with 10 elements";
-
-    static bool lire_champ(Lecteur& l, CadreTexte& r, std::size_t k) {
-        switch (k) {
-            case 0: return lire_texte(l, r.unite);
-            case 1: return lire_booleen(l, r.afficher_unite);
-            case 2: return lire_couleur(l, r.couleur_texte);
-            case 3: return lire_booleen(l, r.afficher_label);
-            case 4: return lire_couleur(l, r.couleur_label);
-            case 5: return lire_f64(l, r.gain);
-            case 6: return lire_f64(l, r.offset);
-            case 7: return lire_u8(l, r.decimales);
-            case 8: return lire_facultatif(l, r.alarme_basse, lire_f64);
-            default: return lire_facultatif(l, r.alarme_haute, lire_f64);
-        }
-    }
-};
-
-template <>
-struct Description<Consigne> {
-    static constexpr std::array<Champ, 9> champs{{
-        {"unite", false, true},
-        {"gain", false, true},
-        {"offset", false, true},
-        {"decimales", false, true},
-        {"min", false, true},
-        {"max", false, true},
-        {"couleur_texte", false, true},
-        {"afficher_label", false, true},
-        {"couleur_label", false, true},
-    }};
-    static constexpr std::string_view texte = "struct variant TypeWidget::Consigne";
-    static constexpr std::string_view texte_longueur = "struct variant TypeWidget::Consigne with 9 elements";
-
-    static bool lire_champ(Lecteur& l, Consigne& r, std::size_t k) {
-        switch (k) {
-            case 0: return lire_texte(l, r.unite);
-            case 1: return lire_f64(l, r.gain);
-            case 2: return lire_f64(l, r.offset);
-            case 3: return lire_u8(l, r.decimales);
-            case 4: return lire_facultatif(l, r.min, lire_f64);
-            case 5: return lire_facultatif(l, r.max, lire_f64);
-            case 6: return lire_couleur(l, r.couleur_texte);
-            case 7: return lire_booleen(l, r.afficher_label);
-            default: return lire_couleur(l, r.couleur_label);
-        }
-    }
-};
-
-template <>
-struct Description<SymboleAnime> {
-    static constexpr std::array<Champ, 6> champs{{
-        {"forme", true, false},
-        {"rotation", false, true},
-        {"couleur_actif", false, true},
-        {"couleur_inactif", false, true},
-        {"afficher_label", false, true},
-        {"couleur_label", false, true},
-    }};
-    static constexpr std::string_view texte = "struct variant TypeWidget::SymboleAnime";
-    static constexpr std::string_view texte_longueur = "struct variant TypeWidget::SymboleAnime with 6 elements";
-
-    static bool lire_champ(Lecteur& l, SymboleAnime& r, std::size_t k) {
-        switch (k) {
-            case 0: return lire_enumeration(l, r.forme, textes::noms_forme);
-            case 1: return lire_u16(l, r.rotation);
-            case 2: return lire_couleur(l, r.couleur_actif);
-            case 3: return lire_couleur(l, r.couleur_inactif);
-            case 4: return lire_booleen(l, r.afficher_label);
-            default: return lire_couleur(l, r.couleur_label);
-        }
-    }
-};
-
-template <>
-struct Description<BoutonCapteur> {
-    static constexpr std::array<Champ, 6> champs{{
-        {"aspect", true, false},
-        {"comportement", true, false},
-        {"couleur_actif", false, true},
-        {"couleur_inactif", false, true},
-        {"afficher_label", false, true},
-        {"couleur_label", false, true},
-    }};
-    static constexpr std::string_view texte = "struct variant TypeWidget::BoutonCapteur";
-    static constexpr std::string_view texte_longueur = "struct variant TypeWidget::BoutonCapteur with 6 elements";
-
-    static bool lire_champ(Lecteur& l, BoutonCapteur& r, std::size_t k) {
-        switch (k) {
-            case 0: return lire_enumeration(l, r.aspect, textes::noms_aspect);
-            case 1: return lire_enumeration(l, r.comportement, textes::noms_comportement);
-            case 2: return lire_couleur(l, r.couleur_actif);
-            case 3: return lire_couleur(l, r.couleur_inactif);
-            case 4: return lire_booleen(l, r.afficher_label);
-            default: return lire_couleur(l, r.couleur_label);
-        }
-    }
-};
+// Une valeur selon son type.
+template <class M>
+bool lire_valeur(Lecteur& l, M& sortie) {
+    if constexpr (std::is_same_v<M, std::string>)
+        return lire_texte(l, sortie);
+    else if constexpr (std::is_same_v<M, bool>)
+        return lire_booleen(l, sortie);
+    else if constexpr (std::is_same_v<M, std::uint8_t>)
+        return lire_u8(l, sortie);
+    else if constexpr (std::is_same_v<M, std::uint16_t>)
+        return lire_u16(l, sortie);
+    else if constexpr (std::is_same_v<M, float>)
+        return lire_f32(l, sortie);
+    else if constexpr (std::is_same_v<M, double>)
+        return lire_f64(l, sortie);
+    else if constexpr (std::is_same_v<M, Couleur>)
+        return lire_couleur(l, sortie);
+    else if constexpr (std::is_same_v<M, FormatMot>)
+        return lire_format(l, sortie);
+    else if constexpr (std::is_same_v<M, TypeWidget>)
+        return lire_type_widget(l, sortie);
+    else if constexpr (std::is_enum_v<M>)
+        return lire_enumeration(l, sortie, description::noms_variantes(M{}));
+    else if constexpr (description::est_facultatif<M>)
+        return lire_facultatif(l, sortie, lire_valeur<typename M::value_type>);
+    else
+        return lire_liste(l, sortie, lire_enregistrement<typename M::value_type>);
+}
 
 // Sorte de composant : seulement {"Variante": réglages}, une seule clé.
 bool lire_type_widget(Lecteur& l, TypeWidget& sortie) {
@@ -771,93 +646,28 @@ bool lire_type_widget(Lecteur& l, TypeWidget& sortie) {
         return l.echec(textes::type_invalide(textes::attendu::variante_unite, textes::attendu::variante_struct),
                        *j);
     }
-    if (j->sorte != Sorte::DebutObjet) return l.echec_au_debut(textes::valeur_attendue(), *j);
-    const Jeton* c = l.suivant();
-    if (!c) return false;
-    if (c->sorte != Sorte::Cle)
-        return l.echec(textes::valeur_invalide(textes::trouve::objet, textes::attendu::cle_unique), *c);
-    bool lu = false;
-    switch (chercher(textes::noms_type_widget, c->vue())) {
-        case 0: lu = lire_enregistrement(l, sortie.emplace<VoyantTor>()); break;
-        case 1: lu = lire_enregistrement(l, sortie.emplace<CadreTexte>()); break;
-        case 2: lu = lire_enregistrement(l, sortie.emplace<Consigne>()); break;
-        case 3: lu = lire_enregistrement(l, sortie.emplace<SymboleAnime>()); break;
-        case 4: lu = lire_enregistrement(l, sortie.emplace<BoutonCapteur>()); break;
-        default: return l.echec(textes::variante_inconnue(c->vue(), textes::noms_type_widget), *c);
-    }
+    const int k = variante_en_objet(l, *j, textes::noms_type_widget);
+    if (k < 0) return false;
+    const bool lu = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        bool r = false;
+        (void)((k == static_cast<int>(I) && (r = lire_enregistrement(l, sortie.emplace<I>()), true)) || ...);
+        return r;
+    }(std::make_index_sequence<std::variant_size_v<TypeWidget>>{});
     return lu && fin_cle_unique(l);
 }
-
-template <>
-struct Description<WidgetSupervision> {
-    static constexpr std::array<Champ, 9> champs{{
-        {"nom", true, false},
-        {"type_adresse", false, true},
-        {"adresse_mw", true, false},
-        {"pos_x", true, false},
-        {"pos_y", true, false},
-        {"type_widget", true, false},
-        {"taille", false, true},
-        {"format", false, true},
-        {"es", false, true},
-    }};
-    static constexpr std::string_view texte = "struct WidgetSupervision";
-    static constexpr std::string_view texte_longueur = "struct WidgetSupervision with 9 elements";
-
-    static bool lire_champ(Lecteur& l, WidgetSupervision& w, std::size_t k) {
-        switch (k) {
-            case 0: return lire_texte(l, w.nom);
-            case 1: return lire_enumeration(l, w.type_adresse, textes::noms_type_adresse);
-            case 2: return lire_u16(l, w.adresse_mw);
-            case 3: return lire_f32(l, w.pos_x);
-            case 4: return lire_f32(l, w.pos_y);
-            case 5: return lire_type_widget(l, w.type_widget);
-            case 6: return lire_f32(l, w.taille);
-            case 7: return lire_format(l, w.format);
-            default: return lire_facultatif(l, w.es, lire_texte);
-        }
-    }
-};
-
-template <>
-struct Description<Machine> {
-    static constexpr std::array<Champ, 10> champs{{
-        {"nom", true, false},
-        {"ip", true, false},
-        {"port", false, true},
-        {"unit_id", false, true},
-        {"mots_poids_fort_en_premier", false, true},
-        {"symboles", false, true},
-        {"recopie_i", false, true},
-        {"recopie_q", false, true},
-        {"image_fond", false, false},  // aucune valeur par défaut en forme positionnelle
-        {"widgets", true, false},
-    }};
-    static constexpr std::string_view texte = "struct Machine";
-    static constexpr std::string_view texte_longueur = "struct Machine with 10 elements";
-
-    static bool lire_champ(Lecteur& l, Machine& m, std::size_t k) {
-        switch (k) {
-            case 0: return lire_texte(l, m.nom);
-            case 1: return lire_texte(l, m.ip);
-            case 2: return lire_u16(l, m.port);
-            case 3: return lire_u8(l, m.unit_id);
-            case 4: return lire_booleen(l, m.mots_poids_fort_en_premier);
-            case 5: return lire_liste(l, m.symboles, lire_enregistrement<Symbole>);
-            case 6: return lire_facultatif(l, m.recopie_i, lire_u16);
-            case 7: return lire_facultatif(l, m.recopie_q, lire_u16);
-            case 8: return lire_facultatif(l, m.image_fond, lire_texte);
-            default: return lire_liste(l, m.widgets, lire_enregistrement<WidgetSupervision>);
-        }
-    }
-};
 
 // `sortie` arrive avec les valeurs par défaut de ses champs : un champ que le
 // texte ne donne pas les garde.
 template <class T>
 bool lire_enregistrement(Lecteur& l, T& sortie) {
-    using D = Description<T>;
-    constexpr std::size_t n = D::champs.size();
+    namespace d = description;
+    constexpr std::size_t n = d::nombre_champs<T>;
+    static_assert(n <= 32, "les champs vus tiennent dans un mot de 32 bits");
+    constexpr const auto& cles = d::cles<T>;
+    constexpr const auto& presences = d::presences<T>;
+    const auto lire_champ = [&](std::size_t k) {
+        return d::avec_champ<T>(k, [&](const auto& c) { return lire_valeur(l, sortie.*c.membre); });
+    };
     const Jeton* j = l.suivant();
     if (!j) return false;
 
@@ -868,21 +678,21 @@ bool lire_enregistrement(Lecteur& l, T& sortie) {
             if (!c) return false;
             if (c->sorte == Sorte::FinObjet) {
                 for (std::size_t k = 0; k < n; ++k)
-                    if (D::champs[k].requis && !(vus & (1u << k)))
-                        return l.echec(textes::champ_manquant(D::champs[k].nom), *c);
+                    if (presences[k] == d::Presence::Requis && !(vus & (1u << k)))
+                        return l.echec(textes::champ_manquant(cles[k]), *c);
                 return true;
             }
             const std::string_view cle = c->vue();
             std::size_t k = 0;
-            while (k < n && D::champs[k].nom != cle) ++k;
+            while (k < n && cles[k] != cle) ++k;
             if (k == n) {
                 // Clé inconnue : ignorée avec sa valeur, quelle qu'elle soit.
                 if (!l.sauter_valeur()) return false;
                 continue;
             }
-            if (vus & (1u << k)) return l.echec(textes::champ_en_double(D::champs[k].nom), *c);
+            if (vus & (1u << k)) return l.echec(textes::champ_en_double(cles[k]), *c);
             vus |= 1u << k;
-            if (!D::lire_champ(l, sortie, k)) return false;
+            if (!lire_champ(k)) return false;
         }
     }
 
@@ -894,8 +704,8 @@ bool lire_enregistrement(Lecteur& l, T& sortie) {
             if (p->sorte == Sorte::FinTableau) {
                 l.suivant();
                 for (std::size_t m = k; m < n; ++m)
-                    if (!D::champs[m].defaut_positionnel)
-                        return l.echec(textes::longueur_invalide(m, D::texte_longueur), *p);
+                    if (presences[m] != d::Presence::Facultatif)
+                        return l.echec(textes::longueur_invalide(m, d::texte_longueur<T>.vue()), *p);
                 return true;
             }
             if (k == n) {
@@ -906,18 +716,18 @@ bool lire_enregistrement(Lecteur& l, T& sortie) {
                     if (!q) return false;
                     if (q->sorte == Sorte::FinTableau) {
                         l.suivant();
-                        return l.echec(textes::longueur_invalide(total, D::texte_longueur), *q);
+                        return l.echec(textes::longueur_invalide(total, d::texte_longueur<T>.vue()), *q);
                     }
                     if (!l.sauter_valeur()) return false;
                     ++total;
                 }
             }
-            if (!D::lire_champ(l, sortie, k)) return false;
+            if (!lire_champ(k)) return false;
             ++k;
         }
     }
 
-    return mauvais_type(l, *j, D::texte);
+    return mauvais_type(l, *j, d::texte_enregistrement<T>.vue());
 }
 
 }  // namespace

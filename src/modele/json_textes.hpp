@@ -1,6 +1,6 @@
-// Forme JSON du projet : les noms écrits dans le fichier (variantes, clés) et
+// Forme JSON du projet : les noms des variantes écrits dans le fichier et
 // tous les textes d'erreur du lecteur, réunis ici pour garder une seule
-// formulation. Les textes d'erreur sont en anglais : ce sont ceux du lecteur
+// formulation (les clés sont dans description.hpp). Les textes d'erreur sont en anglais : ce sont ceux du lecteur
 // JSON, que l'appelant montre tels quels.
 #pragma once
 

@@ -1,6 +1,8 @@
 // Enregistrements du projet : la liste des systèmes supervisés, leurs réglages
 // de liaison, leur table des symboles et leur synoptique.
 // Les noms des champs et des variantes sont aussi les clés du fichier projet.
+// Un champ enregistré prend sa ligne dans la description de son
+// enregistrement (description.hpp), qui mène la lecture et l'écriture.
 #pragma once
 
 #include <cstdint>

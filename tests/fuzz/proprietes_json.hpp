@@ -10,9 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "modele/description.hpp"
 #include "modele/modele.hpp"
 
 namespace sirvane::fuzz {
@@ -28,22 +30,33 @@ inline bool memes_bits(const std::optional<double>& a, const std::optional<doubl
     return a.has_value() == b.has_value() && (!a || memes_bits(*a, *b));
 }
 
-// Les flottants d'un composant, bit pour bit (l'égalité des enregistrements
-// confond 0.0 et -0.0).
-inline bool flottants_identiques(const WidgetSupervision& a, const WidgetSupervision& b) {
-    if (!memes_bits(a.pos_x, b.pos_x) || !memes_bits(a.pos_y, b.pos_y) || !memes_bits(a.taille, b.taille))
-        return false;
-    if (const auto* ca = std::get_if<CadreTexte>(&a.type_widget)) {
-        const auto* cb = std::get_if<CadreTexte>(&b.type_widget);
-        return cb && memes_bits(ca->gain, cb->gain) && memes_bits(ca->offset, cb->offset) &&
-               memes_bits(ca->alarme_basse, cb->alarme_basse) && memes_bits(ca->alarme_haute, cb->alarme_haute);
+// Les flottants des champs enregistrés, bit pour bit (l'égalité des
+// enregistrements confond 0.0 et -0.0), en suivant leur description.
+template <class T>
+bool flottants_identiques(const T& a, const T& b);
+
+template <class M>
+bool valeurs_identiques(const M& a, const M& b) {
+    if constexpr (std::is_floating_point_v<M> || std::is_same_v<M, std::optional<double>>) {
+        return memes_bits(a, b);
+    } else if constexpr (std::is_same_v<M, TypeWidget>) {
+        return a.index() == b.index() &&
+               std::visit([&](const auto& ra) { return flottants_identiques(ra, std::get<std::decay_t<decltype(ra)>>(b)); }, a);
+    } else if constexpr (description::est_liste<M>) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!flottants_identiques(a[i], b[i])) return false;
+        return true;
+    } else {
+        return true;  // comparé par l'égalité des enregistrements
     }
-    if (const auto* ca = std::get_if<Consigne>(&a.type_widget)) {
-        const auto* cb = std::get_if<Consigne>(&b.type_widget);
-        return cb && memes_bits(ca->gain, cb->gain) && memes_bits(ca->offset, cb->offset) &&
-               memes_bits(ca->min, cb->min) && memes_bits(ca->max, cb->max);
-    }
-    return true;
+}
+
+template <class T>
+bool flottants_identiques(const T& a, const T& b) {
+    bool memes = true;
+    description::pour_chaque_champ<T>([&](const auto& c) { memes = memes && valeurs_identiques(a.*c.membre, b.*c.membre); });
+    return memes;
 }
 
 inline bool identiques(const WidgetSupervision& a, const WidgetSupervision& b) {
@@ -51,11 +64,7 @@ inline bool identiques(const WidgetSupervision& a, const WidgetSupervision& b) {
 }
 
 inline bool identiques(const std::vector<Machine>& a, const std::vector<Machine>& b) {
-    if (a != b) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        for (std::size_t k = 0; k < a[i].widgets.size(); ++k)
-            if (!flottants_identiques(a[i].widgets[k], b[i].widgets[k])) return false;
-    return true;
+    return a == b && valeurs_identiques(a, b);
 }
 
 // Un refus finit par « at line L column C », L et C entiers positifs.

@@ -382,6 +382,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid length 0, expected struct variant TypeWidget::CadreTexte with 10 elements at line 1 column 76"},
         CasErreur{"SymboleTableauLong", Lecture::Projet, R"([{"nom":"m","ip":"x","symboles":[["%M0","a","b",{"c":[1]},5]],"widgets":[]}])",
                   "invalid length 5, expected struct Symbole with 3 elements at line 1 column 60"},
+        // Le nom de chaque enregistrement dans ses refus, avec son nombre de
+        // champs en forme positionnelle.
+        CasErreur{"SymboleEnNombre", Lecture::Projet, R"([{"nom":"m","ip":"x","symboles":[7],"widgets":[]}])",
+                  "invalid type: integer `7`, expected struct Symbole at line 1 column 34"},
+        CasErreur{"VoyantEnBooleen", Lecture::Widget, voyant_avec("true"),
+                  "invalid type: boolean `true`, expected struct variant TypeWidget::VoyantTor at line 1 column 77"},
+        CasErreur{"ConsigneEnNull", Lecture::Widget, widget_avec(R"("type_widget":{"Consigne":null})"),
+                  "invalid type: null, expected struct variant TypeWidget::Consigne at line 1 column 76"},
+        CasErreur{"SymboleAnimeEnFlottant", Lecture::Widget, widget_avec(R"("type_widget":{"SymboleAnime":1.5})"),
+                  "invalid type: floating point `1.5`, expected struct variant TypeWidget::SymboleAnime at line 1 column 79"},
+        CasErreur{"BoutonEnTexte", Lecture::Widget, widget_avec(R"("type_widget":{"BoutonCapteur":"Bouton"})"),
+                  "invalid type: string \"Bouton\", expected struct variant TypeWidget::BoutonCapteur at line 1 column 85"},
+        CasErreur{"SymboleAnimeTableauVide", Lecture::Widget, widget_avec(R"("type_widget":{"SymboleAnime":[]})"),
+                  "invalid length 0, expected struct variant TypeWidget::SymboleAnime with 6 elements at line 1 column 78"},
+        CasErreur{"VoyantTableauLong", Lecture::Widget,
+                  voyant_avec(R"([false,[0,255,0],[70,70,70],true,[1,2,3],0])"),
+                  "invalid length 6, expected struct variant TypeWidget::VoyantTor with 5 elements at line 1 column 116"},
+        CasErreur{"ConsigneTableauLong", Lecture::Widget,
+                  widget_avec(R"("type_widget":{"Consigne":["V",1,0,0,null,null,[1,2,3],true,[1,2,3],{"x":[]}]})"),
+                  "invalid length 10, expected struct variant TypeWidget::Consigne with 9 elements at line 1 column 123"},
 
         // Syntaxe, dans les mots du lecteur JSON.
         CasErreur{"MarqueOrdreOctets", Lecture::Projet, "\xEF\xBB\xBF[]", "Invalid value at line 1 column 1"},
