@@ -65,18 +65,20 @@ TEST(PlaceBarreMenus, ChaqueMenuEtLaCaseRestentAtteignables) {
         const ImGuiID barre = ImGui::FindWindowByName("menu")->GetID("##menubar");
         const auto id = [&](const char* libelle) { return ImGui::GetIDWithSeed(libelle, nullptr, barre); };
         const std::set<ImGuiID> vus = survoles_dans_la_barre(c, k.largeur);
-        for (const char* libelle : {"📁 Fichier", "###menu_systemes", "❓ Aide", "📈 Courbes", "🔍 Inspecteur Modbus",
+        for (const char* libelle : {"📁 Fichier", "###menu_systemes", "❓ Aide", "###bascule_courbes", "###bascule_inspecteur",
                                     "###bascule_alarmes", "🎓", "🛠 Mode Édition"})
             EXPECT_TRUE(vus.count(id(libelle)) == 1) << libelle << " hors d'atteinte";
 
-        // La case se décoche d'un clic : on peut quitter le mode édition.
+        // La case, libellé compris, finit avant le bord : rien n'est coupé.
         float x_case = -1.0f;
-        for (float x = k.largeur - 1.0f; x > 0.0f && x_case < 0.0f; x -= 4.0f) {
+        for (float x = k.largeur - 1.0f; x > 0.0f && x_case < 0.0f; x -= 2.0f) {
             c.ui.souris_a(ImVec2(x, ImGui::GetFrameHeight() * 0.5f));
             c.image();
             if (ImGui::GetCurrentContext()->HoveredIdPreviousFrame == id("🛠 Mode Édition")) x_case = x;
         }
         ASSERT_GT(x_case, 0.0f);
+        EXPECT_LT(x_case, k.largeur - 4.0f) << "le libellé de la case passe le bord";
+        // Un clic la décoche : on peut quitter le mode édition.
         c.cliquer(ImVec2(x_case, ImGui::GetFrameHeight() * 0.5f));
         EXPECT_FALSE(app.mode_edition);
     }
@@ -113,6 +115,7 @@ TEST(PlaceBarreMenus, TexteRaccourciParLaFinAvecDesPoints) {
     ui.image([] {
         const std::string nom = nom_long_accentue();
         EXPECT_EQ(texte_tenant("Four", 1000.0f), "Four");
+        EXPECT_EQ(texte_tenant("🖥 " + nom, 1.0f, std::string("🖥 ").size()), "🖥 …");
         for (float largeur : {200.0f, 57.0f, 3.0f}) {
             const std::string t = texte_tenant(nom, largeur);
             EXPECT_LE(ImGui::CalcTextSize(t.c_str()).x, std::max(largeur, ImGui::CalcTextSize("…").x)) << largeur;

@@ -24,6 +24,15 @@ void bascule(const char* texte, bool& drapeau, const char* aide) {
     ImGui::SetItemTooltip("%s", aide);
 }
 
+// Les deux bascules au long texte, entières ou réduites à leur icône quand la
+// barre est trop étroite (leur bulle dit toujours ce qu'elles ouvrent).
+struct TextesBascules {
+    std::string courbes = "📈 Courbes";
+    std::string inspecteur = "🔍 Inspecteur Modbus";
+};
+const TextesBascules bascules_entieres{};
+const TextesBascules bascules_reduites{"📈", "🔍"};
+
 }  // namespace
 
 FiltreFichier filtre_projet() { return FiltreFichier{"Projet Sirvane", {"qzt"}}; }
@@ -53,13 +62,13 @@ std::string texte_projet(const std::filesystem::path& chemin_projet) {
     return "Projet : " + texte_chemin(chemin_projet.filename());
 }
 
-std::string texte_tenant(const std::string& texte, float largeur) {
+std::string texte_tenant(const std::string& texte, float largeur, std::size_t garder) {
     if (ImGui::CalcTextSize(texte.c_str()).x <= largeur) return texte;
     static constexpr const char* points = "…";
     const float reste = largeur - ImGui::CalcTextSize(points).x;
     // Le plus long début, coupé entre deux caractères UTF-8, qui tient avec « … ».
-    std::size_t garde = 0;
-    for (std::size_t i = 1; i <= texte.size(); ++i) {
+    std::size_t garde = std::min(garder, texte.size());
+    for (std::size_t i = garde + 1; i <= texte.size(); ++i) {
         if (i < texte.size() && (static_cast<unsigned char>(texte[i]) & 0xC0) == 0x80) continue;
         if (ImGui::CalcTextSize(texte.data(), texte.data() + i).x > reste) break;
         garde = i;
@@ -154,21 +163,32 @@ void barre_menus(ApplicationSupervision& application, ContexteFenetre& contexte)
     // Les menus, les bascules et la case gardent leur texte entier ; le titre
     // du menu des systèmes et le nom du projet se partagent ce qui reste, pour
     // que « 🛠 Mode Édition » reste toujours dans la barre.
+    // Quand même leur plus court (« 🖥 … », « Projet : … ») n'y tient pas, les
+    // bascules « Courbes » et « Inspecteur Modbus » se réduisent à leur icône.
     std::string titre_montre = titre.value_or("");
     std::string projet_montre = projet.value_or("");
+    const TextesBascules* textes_bascules = &bascules_entieres;
     if (titre && projet) {
+        static const std::size_t prefixe_titre = std::string("🖥 ").size();
+        static const std::size_t prefixe_projet = std::string("Projet : ").size();
         const ImGuiStyle& style = ImGui::GetStyle();
-        float fixe = place_element("📁 Fichier") + place_element("❓ Aide") + place_element("📈 Courbes") +
-                     place_element("🔍 Inspecteur Modbus") + place_element(alarmes.texte) + place_element("🎓") +
-                     2.0f * place_separateur();
+        float fixe = place_element("📁 Fichier") + place_element("❓ Aide") + place_element(alarmes.texte) +
+                     place_element("🎓") + 2.0f * place_separateur();
         fixe += ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + place_element("🛠 Mode Édition");
         fixe += 4.0f * style.ItemSpacing.x + 1.0f;  // les marges des deux textes, le décalage du gras
         const float fin = ImGui::GetWindowPos().x + ImGui::GetWindowWidth() - style.WindowPadding.x;
-        const float libre = fin - ImGui::GetCursorScreenPos().x - fixe;
+        const float place = fin - ImGui::GetCursorScreenPos().x - fixe;
+        const auto bascules = [](const TextesBascules& t) {
+            return place_element(t.courbes) + place_element(t.inspecteur);
+        };
+        const float plus_court = ImGui::CalcTextSize((titre->substr(0, prefixe_titre) + "…").c_str()).x +
+                                 ImGui::CalcTextSize((projet->substr(0, prefixe_projet) + "…").c_str()).x;
+        if (place - bascules(bascules_entieres) < plus_court) textes_bascules = &bascules_reduites;
+        const float libre = place - bascules(*textes_bascules);
         const PartageBarre partage = partager_barre(ImGui::CalcTextSize(titre->c_str()).x,
                                                     ImGui::CalcTextSize(projet->c_str()).x, libre);
-        titre_montre = texte_tenant(*titre, partage.titre);
-        projet_montre = texte_tenant(*projet, partage.projet);
+        titre_montre = texte_tenant(*titre, partage.titre, prefixe_titre);
+        projet_montre = texte_tenant(*projet, partage.projet, prefixe_projet);
     }
 
     if (ImGui::BeginMenu("📁 Fichier")) {
@@ -190,8 +210,9 @@ void barre_menus(ApplicationSupervision& application, ContexteFenetre& contexte)
         ImGui::EndMenu();
     }
 
-    bascule("📈 Courbes", application.afficher_courbes, "Évolution des valeurs dans le temps");
-    bascule("🔍 Inspecteur Modbus", application.afficher_inspecteur,
+    bascule((textes_bascules->courbes + "###bascule_courbes").c_str(), application.afficher_courbes,
+            "Évolution des valeurs dans le temps");
+    bascule((textes_bascules->inspecteur + "###bascule_inspecteur").c_str(), application.afficher_inspecteur,
             "Voir les échanges avec l'automate : fonctions, adresses, valeurs, trames");
 
     const std::string id_alarmes = alarmes.texte + "###bascule_alarmes";
