@@ -4,11 +4,21 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <imgui.h>
 
 #include "application/imgui_sans_fenetre.hpp"
 #include "application/synoptique/consigne.hpp"
+#if SIRVANE_AVEC_AUTOMATE_SIMULE
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "modbus/runtime.hpp"
+#include "modbus/tache.hpp"
+#include "pair/serveur_modbus.hpp"
+#endif
 
 namespace sirvane {
 namespace {
@@ -74,6 +84,7 @@ struct BancConsigne {
     double valeur = 0.0;
     std::optional<std::string> erreur;
     bool fermer = false;
+    bool prendre_clavier = false;  // pour la prochaine image seulement, comme à l'ouverture
     ImVec2 champ_min, champ_max;  // le champ numérique de la dernière image
 
     explicit BancConsigne(DonneesConsigne dd) : d(std::move(dd)) {}
@@ -82,7 +93,8 @@ struct BancConsigne {
         fermer = false;
         ImGui::SetNextWindowPos(ImVec2(100, 100));
         ImGui::Begin("✏ Essai", nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
-        fenetre_consigne(d, valeur, erreur, canal.envoi_commandes, fermer, ui.polices().petite);
+        fenetre_consigne(d, valeur, erreur, canal.envoi_commandes, fermer, ui.polices().petite,
+                         std::exchange(prendre_clavier, false));
         ImGui::End();
         // Le champ seul dans une seconde fenêtre, pour connaître sa place.
         ImGui::SetNextWindowPos(ImVec2(100, 400));
@@ -109,6 +121,41 @@ struct BancConsigne {
         ui.touche(k);
         bool ferme = false;
         for (int i = 0; i < 2; ++i) {
+            images(1);
+            ferme = ferme || fermer;
+        }
+        return ferme;
+    }
+    // Le clavier donné au champ comme à l'ouverture de la fenêtre (texte tout
+    // sélectionné), puis `texte` tapé à sa place ; le texte vide efface tout.
+    void taper(const char* texte) {
+        images(2);
+        prendre_clavier = true;
+        images(3);
+        if (*texte != '\0')
+            ui.caracteres(texte);
+        else
+            ui.touche(ImGuiKey_Backspace);
+        images(2);
+    }
+    // Un clic sur « ✔ Envoyer à l'automate » ; vrai quand la fenêtre s'est fermée.
+    bool cliquer_envoyer() {
+        ImVec2 bouton;
+        ui.image([&] {
+            dessin();
+            ImGui::Begin("✏ Essai");
+            bouton = ImGui::GetWindowPos();
+            bouton.x += ImGui::GetStyle().WindowPadding.x + 10.0f;
+            bouton.y += ImGui::GetWindowHeight() - ImGui::GetStyle().WindowPadding.y - ImGui::GetFrameHeight() / 2.0f;
+            ImGui::End();
+        });
+        images(2);
+        ui.souris_a(bouton);
+        ui.bouton_souris(true);
+        images(1);
+        ui.bouton_souris(false);
+        bool ferme = false;
+        for (int i = 0; i < 3; ++i) {
             images(1);
             ferme = ferme || fermer;
         }
@@ -248,6 +295,124 @@ TEST(FenetreConsigne, LePasDuChampSuitLesDecimales) {
         EXPECT_NEAR(banc.valeur, 30.0 * c.par_point, c.par_point * 1.01) << static_cast<int>(c.decimales);
     }
 }
+
+// Ce que l'utilisateur tape dans le champ, puis Entrée : la virgule vaut le
+// point, et un texte qui n'est pas un nombre est refusé en le disant, sans
+// rien envoyer (jamais la valeur d'avant ni un début de texte lu à moitié).
+TEST(FenetreConsigne, TexteTapeEnvoyeOuRefuse) {
+    struct Cas {
+        const char* tape;
+        std::optional<std::uint16_t> mot;  // rien : refusé
+    };
+    const Cas cas[] = {
+        {"42,5", 85},   {"42.5", 85},  {"7,9", 16},      {"12,5", 25},          {"12.5", 25},
+        {"-0,25", 65535},  // -0,5 brut, arrondi loin de zéro : -1
+        {"1e3", 2000},  {" 21,5 ", 43}, {"1 234,5", std::nullopt}, {"abc", std::nullopt},
+        {"", std::nullopt}, {"1,2,3", std::nullopt}, {"12abc", std::nullopt}, {"-", std::nullopt},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string("« ") + c.tape + " »");
+        Consigne r;
+        r.gain = 0.5;
+        DonneesConsigne d = donnees(r);
+        d.format = FormatMot::EntierSigne;
+        BancConsigne banc(d);
+        banc.valeur = 10.0;
+        banc.taper(c.tape);
+        const bool ferme = banc.touche(ImGuiKey_Enter);
+        const auto envoyees = banc.commandes();
+        if (c.mot) {
+            EXPECT_TRUE(ferme);
+            ASSERT_EQ(envoyees.size(), 1u);
+            EXPECT_EQ(envoyees[0].valeur, *c.mot);
+            EXPECT_FALSE(banc.erreur.has_value());
+        } else {
+            EXPECT_FALSE(ferme);
+            EXPECT_TRUE(envoyees.empty());
+            EXPECT_EQ(banc.erreur, std::optional<std::string>("Valeur invalide"));
+            EXPECT_EQ(banc.valeur, 10.0);  // la valeur d'avant, gardée
+        }
+    }
+}
+
+// Le refus tient encore quand on quitte le champ pour cliquer le bouton ; un
+// nombre tapé ensuite part normalement.
+TEST(FenetreConsigne, UnTexteRefuseNEnvoiePasLaValeurDAvantParLeBouton) {
+    Consigne r;
+    r.gain = 0.5;
+    BancConsigne banc(donnees(r));
+    banc.valeur = 10.0;
+    banc.taper("abc");
+    EXPECT_FALSE(banc.cliquer_envoyer());
+    EXPECT_TRUE(banc.commandes().empty());
+    EXPECT_EQ(banc.erreur, std::optional<std::string>("Valeur invalide"));
+
+    banc.taper("21,5");
+    EXPECT_TRUE(banc.cliquer_envoyer());
+    const auto c = banc.commandes();
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].valeur, 43);
+}
+
+// Un nombre tapé hors des bornes n'est pas ramené à la borne : l'envoi le
+// refuse avec la borne, au lieu d'écrire une autre valeur que celle tapée.
+TEST(FenetreConsigne, UnNombreTapeHorsBornesEstRefuseAvecLaBorne) {
+    Consigne r;
+    r.min = 0.0;
+    r.max = 100.0;
+    BancConsigne banc(donnees(r));
+    banc.valeur = 50.0;
+    banc.taper("150,5");
+    EXPECT_FALSE(banc.touche(ImGuiKey_Enter));
+    EXPECT_TRUE(banc.commandes().empty());
+    EXPECT_EQ(banc.erreur, std::optional<std::string>("La valeur doit être au plus 100"));
+}
+
+#if SIRVANE_AVEC_AUTOMATE_SIMULE
+// De bout en bout : « 42,5 » tapé dans la fenêtre, la commande par le vrai
+// canal, la vraie tâche de communication, et le mot écrit dans l'automate
+// simulé (libmodbus).
+TEST(FenetreConsigne, UneVirguleTapeeEcritLeBonMotDansLAutomate) {
+    using namespace std::chrono;
+    pair::ServeurModbus serveur;
+    serveur.regler_mot(20, 7);
+    Consigne r;
+    r.gain = 0.5;
+    WidgetSupervision w;
+    w.nom = "Consigne";
+    w.type_adresse = TypeAdresse::MotMW;
+    w.adresse_mw = 20;
+    w.type_widget = r;
+    Machine m;
+    m.nom = "Four";
+    m.ip = "127.0.0.1";
+    m.port = serveur.port();
+    m.unit_id = 1;
+    m.widgets = {w};
+    auto projet = partager<Projet>(Projet{m});
+    auto etat = partager<EtatCommunication>();
+
+    DonneesConsigne d = donnees(r);
+    d.adresse_mw = 20;
+    d.cible = CibleAutomate{m.ip, m.port, m.unit_id};
+    BancConsigne banc(d);
+    auto runtime = std::make_unique<Runtime>(2);
+    runtime->lancer_tache(tache_communication(projet, partager<std::size_t>(0), std::move(banc.canal.reception_commandes),
+                                              etat, partager<JournalEchanges>(), partager<JournalAlarmes>(),
+                                              partager<PannesSimulees>(), partager<HistoriqueTendances>()));
+    auto attendre = [](auto condition) {
+        const auto limite = steady_clock::now() + seconds(10);
+        while (!condition() && steady_clock::now() < limite) std::this_thread::sleep_for(milliseconds(10));
+        return condition();
+    };
+    ASSERT_TRUE(attendre([&] { return projet->copie()[0].widgets[0].valeur_courante == 7.0; }));
+
+    banc.taper("42,5");
+    EXPECT_TRUE(banc.touche(ImGuiKey_Enter));
+    ASSERT_TRUE(attendre([&] { return serveur.mot(20) == 85; })) << "mot lu : " << serveur.mot(20);
+    EXPECT_FALSE(etat->copie().erreur_ecriture.has_value());
+}
+#endif
 
 }  // namespace
 }  // namespace sirvane

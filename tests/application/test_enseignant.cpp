@@ -400,6 +400,27 @@ TEST(FenetreEnseignant, ValeurForceeModifieeDansLaGrille) {
     EXPECT_EQ(b.panne(TypeAdresse::BitM, 5)->etat, TypePanne(ValeurForcee{1}));
 }
 
+// Le mot forcé tapé : « 4321,0 » est 4321 ; ce qui n'est pas un entier de 0
+// à 65535 laisse la panne telle quelle au lieu d'en forcer un autre.
+TEST(FenetreEnseignant, ValeurForceeTapeeLueOuRefusee) {
+    BancEnseignant b;
+    b.deverrouiller();
+    b.choisir(0, 2);
+    b.saisir(b.id_ligne(0, "##valeur"), "1234", true);
+    struct Cas {
+        const char* tape;
+        std::uint16_t attendu;
+    };
+    const Cas cas[] = {
+        {"12,5", 1234}, {"70000", 1234}, {"1 000", 1234}, {"abc", 1234}, {"-1", 1234}, {"4321,0", 4321}, {"+7", 7},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.tape);
+        b.saisir(b.id_ligne(0, "##valeur"), c.tape, true);
+        EXPECT_EQ(b.panne(TypeAdresse::MotMW, 10)->etat, TypePanne(ValeurForcee{c.attendu}));
+    }
+}
+
 TEST(FenetreEnseignant, ValeurFigeeMontreeUneFoisCapturee) {
     BancEnseignant b;
     b.deverrouiller();

@@ -144,7 +144,10 @@ struct BancVolet {
             c.ui.touche(ImGuiKey_A, ImGuiMod_Ctrl);
             image();
         }
-        c.ui.caracteres(caracteres);
+        if (*caracteres != '\0')
+            c.ui.caracteres(caracteres);
+        else
+            c.ui.touche(ImGuiKey_Backspace);  // le texte vide : tout effacé
         image();
         c.ui.touche(ImGuiKey_Enter);
         images(2);
@@ -178,12 +181,19 @@ TEST(VoletSysteme, PortEtUnitIdRestentDansLeursBornes) {
         unsigned port;
         unsigned unit_id;
     };
+    // Un nombre tapé hors des bornes ou qui n'est pas entier est refusé : la
+    // valeur d'avant reste (502 et 255), jamais ramenée à la borne en silence.
     const Cas cas[] = {
-        {"##port", "70000", 65535, 255},
-        {"##port", "0", 1, 255},
+        {"##port", "70000", 502, 255},
+        {"##port", "0", 502, 255},
         {"##port", "1502", 1502, 255},
+        {"##port", "1502,0", 1502, 255},
+        {"##port", "1502,5", 502, 255},
+        {"##port", "15 02", 502, 255},
         {"##unit_id", "300", 502, 255},
         {"##unit_id", "1", 502, 1},
+        {"##unit_id", "1,0", 502, 1},
+        {"##unit_id", "abc", 502, 255},
     };
     for (const Cas& k : cas) {
         SCOPED_TRACE(std::string(k.champ) + " ← " + k.tape);
@@ -625,6 +635,72 @@ TEST(VoletComposant, LeGainSeRegleAuCentieme) {
     const double tire = std::get<CadreTexte>(b.projet_enregistre()[0].widgets[0].type_widget).gain;
     EXPECT_GT(tire, 1.2);
     EXPECT_LT(tire, 1.45);
+}
+
+// Ce qui est tapé dans un réel du volet : la virgule vaut le point ; un texte
+// qui n'est pas un nombre laisse la valeur d'avant, sans rien enregistrer.
+TEST(VoletComposant, UnReelTapeLitLaVirguleEtRefuseLeReste) {
+    struct Cas {
+        const char* tape;
+        std::optional<double> lu;  // rien : refusé, le gain reste 1
+    };
+    const Cas cas[] = {
+        {"0,5", 0.5},          {"0.5", 0.5},          {"-0,25", -0.25},      {"1e3", 1000.0},      {"2,5E-1", 0.25},
+        {"1 234,5", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"1,2,3", std::nullopt},
+        {"0,5 V", std::nullopt},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(std::string("« ") + k.tape + " »");
+        Machine m = systeme_essai();
+        m.widgets = {composant(cadre(), "C")};
+        BancVolet b({m});
+        b.app.selection = 0;
+        b.images(2);
+        const ImGuiID grille = b.id({"composant", "echelle_cadre"});
+        b.saisir(ImHashStr("##v", 0, ImHashStr("Gain :", 0, grille)), k.tape, true);
+        const double gain = std::get<CadreTexte>(b.projet()[0].widgets[0].type_widget).gain;
+        EXPECT_EQ(gain, k.lu.value_or(1.0));
+        if (k.lu)
+            EXPECT_EQ(std::get<CadreTexte>(b.projet_enregistre()[0].widgets[0].type_widget).gain, *k.lu);
+        else
+            EXPECT_EQ(b.modifications, 0);
+    }
+}
+
+// Les autres champs numériques du volet lisent de même, chacun dans ses bornes.
+TEST(VoletComposant, DecimalesSeuilsEtTailleTapes) {
+    struct Cas {
+        const char* ligne;  // rangée de la grille, ou « ##taille »
+        const char* tape;
+        double attendu;
+    };
+    const Cas cas[] = {
+        {"Décimales :", "2,0", 2},   {"Décimales :", "2,5", 0},     {"Décimales :", "7", 0},
+        {"Alarme haute :", "80,5", 80.5}, {"Alarme haute :", "8O", 100},
+        {"##taille", "1,5", 1.5},    {"##taille", "5", 1},          {"##taille", "x", 1},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(std::string(k.ligne) + " ← " + k.tape);
+        Machine m = systeme_essai();
+        CadreTexte c = cadre();
+        c.alarme_haute = 100.0;
+        m.widgets = {composant(c, "C")};
+        BancVolet b({m});
+        b.app.selection = 0;
+        b.images(2);
+        const std::string ligne = k.ligne;
+        const ImGuiID grille = b.id({"composant", "echelle_cadre"});
+        const ImGuiID champ = ligne == "##taille"    ? b.id({"composant", "##taille"})
+                              : ligne == "Décimales :" ? ImHashStr("##decimales", 0, grille)
+                                                       : ImHashStr("##v", 0, ImHashStr(k.ligne, 0, grille));
+        b.saisir(champ, k.tape, true);
+        const WidgetSupervision w = b.projet()[0].widgets[0];
+        const CadreTexte lu = std::get<CadreTexte>(w.type_widget);
+        const double obtenu = ligne == "##taille"      ? w.taille
+                              : ligne == "Décimales :" ? lu.decimales
+                                                       : lu.alarme_haute.value_or(-1.0);
+        EXPECT_EQ(obtenu, k.attendu);
+    }
 }
 
 // Un champ réel tiré à la souris de `points` vers la droite, d'un seul

@@ -9,6 +9,7 @@
 #include <misc/cpp/imgui_stdlib.h>
 
 #include "application/mod/libelles.hpp"
+#include "application/saisie/champ_nombre.hpp"
 #include "es/adresses.hpp"
 #include "es/textes_symboles.hpp"
 #include "es/unicode.hpp"
@@ -112,8 +113,10 @@ void appliquer_choix_symbole(WidgetSupervision& composant, const Symbole& choisi
 // --- Format -----------------------------------------------------------------------
 
 void choix_format_mot(const TypeWidget& type_widget, FormatMot& format, bool& modifie) {
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Format :");
     ImGui::SameLine();
+    ImGui::SetNextItemWidth(-FLT_MIN);
     if (ImGui::BeginCombo("##format_mot", texte_format_mot(format.variante))) {
         options_format_mot(type_widget, format, modifie);
         ImGui::EndCombo();
@@ -133,25 +136,23 @@ void options_format_mot(const TypeWidget& type_widget, FormatMot& format, bool& 
 }
 
 void ligne_numero_bit(std::uint8_t& numero_bit, bool& modifie) {
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Numéro du bit :");
     ImGui::SameLine();
-    const std::uint8_t min = 0;
-    const std::uint8_t max = 15;
-    std::uint8_t v = numero_bit;
-    if (ImGui::DragScalar("##numero_bit", ImGuiDataType_U8, &v, 0.25f, &min, &max, "%u", ImGuiSliderFlags_AlwaysClamp) &&
-        v != numero_bit) {
-        numero_bit = v;
-        modifie = true;
-    }
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    if (glisser_entier("##numero_bit", numero_bit, 0, 15).modifie) modifie = true;
 }
 
 // --- E/S ----------------------------------------------------------------------------
 
 void choix_es_composant(const std::vector<PointEs>& points, const std::optional<std::string>& es,
                         std::optional<PointEs>& choix, bool& retirer) {
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("E/S :");
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(150.0f);
+    // La liste prend la place, moins celle du bouton qui retire l'E/S.
+    const float bouton = ImGui::CalcTextSize("✖").x + 2.0f * ImGui::GetStyle().FramePadding.x;
+    ImGui::SetNextItemWidth(es ? -(bouton + ImGui::GetStyle().ItemSpacing.x) : -FLT_MIN);
     if (ImGui::BeginCombo("##es_composant", es ? es->c_str() : "— %I / %Q —")) {
         contenu_choix_es(points, es, choix);
         // La liste défile dans une zone enfant : le choix n'y ferme pas la liste.
@@ -189,9 +190,10 @@ void liste_es_composant(const std::vector<PointEs>& points, const std::optional<
 
 void choix_symbole_composant(const std::optional<Symbole>& courant, std::string& recherche,
                              const std::vector<Symbole>& candidats, std::optional<Symbole>& choix) {
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Symbole :");
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(230.0f);
+    ImGui::SetNextItemWidth(-FLT_MIN);
     const std::string ferme = courant ? texte_symbole(*courant) : std::string("— choisir —");
     if (ImGui::BeginCombo("##symbole_composant", texte_entier(ferme).c_str())) {
         contenu_choix_symbole(courant, recherche, candidats, choix);
@@ -226,8 +228,10 @@ void liste_symboles_filtres(const std::optional<Symbole>& courant, const std::st
 // --- Forme ------------------------------------------------------------------------------
 
 void choix_forme_symbole(Forme& forme, bool& drapeau) {
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Forme :");
     ImGui::SameLine();
+    ImGui::SetNextItemWidth(-FLT_MIN);
     if (ImGui::BeginCombo("##forme_symbole", texte_forme(forme))) {
         options_forme_symbole(forme, drapeau);
         ImGui::EndCombo();

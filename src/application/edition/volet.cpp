@@ -10,6 +10,7 @@
 #include <misc/cpp/imgui_stdlib.h>
 
 #include "application/edition/volet_interne.hpp"
+#include "application/saisie/champ_nombre.hpp"
 #include "plateforme/chemins.hpp"
 #include "symboles/import.hpp"
 
@@ -38,12 +39,51 @@ ImFont* police_de_taille(float taille) {
 void texte_petit(const std::string& texte) {
     ImFont* p = police_de_taille(taille_police_petite);
     if (p != nullptr) ImGui::PushFont(p);
-    ImGui::TextUnformatted(texte.c_str());
+    texte_a_la_ligne(texte.c_str());
     if (p != nullptr) ImGui::PopFont();
 }
 
 void bulle(const char* texte) {
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", texte);
+}
+
+void a_la_suite_si_place(float largeur) {
+    const float fin = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + largeur;
+    const float bord = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    if (fin <= bord) ImGui::SameLine();
+}
+
+float largeur_bouton(const char* texte) {
+    return ImGui::CalcTextSize(texte, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+}
+
+float largeur_case(const char* texte) {
+    const float libelle = ImGui::CalcTextSize(texte, nullptr, true).x;
+    return ImGui::GetFrameHeight() + (libelle > 0.0f ? ImGui::GetStyle().ItemInnerSpacing.x + libelle : 0.0f);
+}
+
+void texte_a_la_ligne(const char* texte, const ImVec4* couleur) {
+    ImGui::PushTextWrapPos(0.0f);
+    if (couleur != nullptr) ImGui::PushStyleColor(ImGuiCol_Text, *couleur);
+    ImGui::TextUnformatted(texte);
+    if (couleur != nullptr) ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+}
+
+bool case_a_la_ligne(const char* texte, bool& valeur) {
+    if (ImGui::GetCursorPosX() + largeur_case(texte) <= ImGui::GetWindowContentRegionMax().x)
+        return ImGui::Checkbox(texte, &valeur);
+    ImGui::PushID(texte);
+    bool change = ImGui::Checkbox("##case", &valeur);
+    ImGui::PopID();
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
+    ImGui::AlignTextToFramePadding();
+    texte_a_la_ligne(texte);
+    if (ImGui::IsItemClicked()) {
+        valeur = !valeur;
+        change = true;
+    }
+    return change;
 }
 
 std::vector<FiltreFichier> filtres_import_symboles() {
@@ -55,35 +95,25 @@ std::vector<FiltreFichier> filtres_image_fond() { return {FiltreFichier{"Images"
 // --- Rangées du système --------------------------------------------------------------
 
 void ligne_port_unit_id(std::uint16_t& port, std::uint8_t& unit_id, bool& modifie) {
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Port :");
     ImGui::SameLine();
-    const std::uint16_t port_min = 1;
-    const std::uint16_t port_max = 65535;
-    ImGui::SetNextItemWidth(70.0f);
-    std::uint16_t p = port;
-    if (ImGui::DragScalar("##port", ImGuiDataType_U16, &p, 0.25f, &port_min, &port_max, "%u", ImGuiSliderFlags_AlwaysClamp) &&
-        p != port) {
-        port = p;
-        modifie = true;
-    }
-    ImGui::SameLine();
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 4.5f);
+    if (glisser_entier("##port", port, 1, 65535).modifie) modifie = true;
+    const float largeur_id = ImGui::GetFontSize() * 3.0f;
+    a_la_suite_si_place(ImGui::CalcTextSize("Unit ID :").x + ImGui::GetStyle().ItemSpacing.x + largeur_id);
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Unit ID :");
     ImGui::SameLine();
-    const std::uint8_t id_min = 0;
-    const std::uint8_t id_max = 255;
-    ImGui::SetNextItemWidth(50.0f);
-    std::uint8_t u = unit_id;
-    if (ImGui::DragScalar("##unit_id", ImGuiDataType_U8, &u, 0.25f, &id_min, &id_max, "%u", ImGuiSliderFlags_AlwaysClamp) &&
-        u != unit_id) {
-        unit_id = u;
-        modifie = true;
-    }
+    ImGui::SetNextItemWidth(largeur_id);
+    if (glisser_entier("##unit_id", unit_id, 0, 255).modifie) modifie = true;
     bulle("Identifiant d'esclave Modbus. 255 convient au M221 ; 1 pour certaines passerelles.");
 }
 
 void ligne_table_symboles(std::vector<Symbole>& symboles, Dialogues& dialogues, bool& modifie) {
+    ImGui::AlignTextToFramePadding();
     ImGui::Text("Symboles automate : %zu", symboles.size());
-    ImGui::SameLine();
+    a_la_suite_si_place(largeur_bouton("📥 Importer (.smbp / .csv)…"));
     if (ImGui::Button("📥 Importer (.smbp / .csv)…")) {
         if (const auto chemin = dialogues.ouvrir_fichier(filtres_import_symboles(), std::nullopt)) {
             auto lus = importer_symboles(*chemin);
@@ -97,7 +127,7 @@ void ligne_table_symboles(std::vector<Symbole>& symboles, Dialogues& dialogues, 
     }
     bulle("Projet EcoStruxure Machine Expert Basic (.smbp) ou export CSV de la table des symboles");
     if (!symboles.empty()) {
-        ImGui::SameLine();
+        a_la_suite_si_place(largeur_bouton("✖##oublier_symboles"));
         if (ImGui::Button("✖##oublier_symboles")) {
             symboles.clear();
             modifie = true;
@@ -117,19 +147,16 @@ void ligne_recopie_es(const char* libelle, std::optional<std::uint16_t>& base, s
         modifie = true;
     }
     if (base) {
-        ImGui::SameLine();
-        const std::uint16_t min = 0;
-        const std::uint16_t max = 65535;
-        ImGui::SetNextItemWidth(70.0f);
-        std::uint16_t v = *base;
-        if (ImGui::DragScalar("##base", ImGuiDataType_U16, &v, 0.25f, &min, &max, "%u", ImGuiSliderFlags_AlwaysClamp) &&
-            v != *base) {
-            base = v;
-            modifie = true;
-        }
+        const float largeur = ImGui::GetFontSize() * 4.5f;
+        a_la_suite_si_place(largeur);
+        ImGui::SetNextItemWidth(largeur);
+        if (glisser_entier("##base", *base, 0, 65535).modifie) modifie = true;
         bulle("Premier %M de la recopie (voie 0)");
-        ImGui::SameLine();
-        texte_petit("+ n° de voie");
+        ImFont* petite = police_de_taille(taille_police_petite);
+        if (petite != nullptr) ImGui::PushFont(petite);
+        a_la_suite_si_place(ImGui::CalcTextSize("+ n° de voie").x);
+        ImGui::TextUnformatted("+ n° de voie");
+        if (petite != nullptr) ImGui::PopFont();
     }
     ImGui::PopID();
 }
@@ -239,7 +266,7 @@ void ligne_image_fond(Projet& projet, std::size_t indice, Dialogues& dialogues, 
         }
     }
     if (projet[indice].image_fond) {
-        ImGui::SameLine();
+        a_la_suite_si_place(largeur_bouton("❌##image_fond"));
         if (ImGui::Button("❌##image_fond")) {
             supprimer_image_fond(projet, indice, dossier_projet);
             modifie = true;
@@ -268,14 +295,14 @@ void section_systeme(ApplicationSupervision& application, Projet& projet, std::s
 
     ligne_port_unit_id(m.port, m.unit_id, modifie);
 
-    if (ImGui::Checkbox("%MD / %MF : poids fort en premier", &m.mots_poids_fort_en_premier)) modifie = true;
+    if (case_a_la_ligne("%MD / %MF : poids fort en premier", m.mots_poids_fort_en_premier)) modifie = true;
     bulle("Décoché pour le M221 : %MWi contient le poids faible, %MWi+1 le poids fort.");
 
     if (application.services.dialogues) {
         ligne_table_symboles(m.symboles, *application.services.dialogues, modifie);
     }
 
-    ImGui::TextUnformatted("Recopie des E/S dans des %M :");
+    texte_a_la_ligne("Recopie des E/S dans des %M :");
     bulle("Le M221 ne transmet pas ses %I/%Q en Modbus : le programme les recopie dans des %M. Indiquez où, pour "
           "choisir ensuite les composants par leur E/S (%I0.3…). Les commentaires « %I0.x » de la table des "
           "symboles sont aussi utilisés.");

@@ -13,6 +13,7 @@
 #include "application/edition/choix.hpp"
 #include "application/edition/volet.hpp"
 #include "application/edition/volet_interne.hpp"
+#include "application/saisie/champ_nombre.hpp"
 #include "es/adresses.hpp"
 
 namespace sirvane::edition {
@@ -24,6 +25,20 @@ const ImVec4 gris_aide = ImVec4(160.0f / 255.0f, 160.0f / 255.0f, 160.0f / 255.0
 // Un libellé qu'on choisit, posé dans une rangée.
 bool etiquette(const char* texte, bool choisie) {
     return ImGui::Selectable(texte, choisie, 0, ImVec2(ImGui::CalcTextSize(texte, nullptr, true).x, 0.0f));
+}
+
+// Le libellé suivant d'une rangée : à droite du précédent s'il y tient.
+bool etiquette_a_la_suite(const char* texte, bool choisie) {
+    a_la_suite_si_place(ImGui::CalcTextSize(texte, nullptr, true).x);
+    return etiquette(texte, choisie);
+}
+
+// Une grille de réglages : les libellés à leur largeur, les champs prennent le reste.
+bool debut_grille(const char* id) {
+    if (!ImGui::BeginTable(id, 2)) return false;
+    ImGui::TableSetupColumn("libelle", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("champ", ImGuiTableColumnFlags_WidthStretch);
+    return true;
 }
 
 // Le format qui montre une valeur avec au plus six décimales.
@@ -47,18 +62,15 @@ double arrondi_six_decimales(double v) {
 bool champ_reel(const char* id, double& valeur, float pas) {
     const std::string f = format_six_decimales(valeur);
     ImGui::SetNextItemWidth(-FLT_MIN);
-    const ImGuiID ident = ImGui::GetID(id);
-    const bool saisie_avant = ImGui::TempInputIsActive(ident);
     const double avant = valeur;
     // Sans arrondi au format affiché : il suit la valeur, il ne doit pas la bloquer.
-    if (!ImGui::DragScalar(id, ImGuiDataType_Double, &valeur, pas, nullptr, nullptr, f.c_str(),
-                           ImGuiSliderFlags_NoRoundToFormat))
-        return false;
+    const SaisieChamp saisie = glisser_reel(id, valeur, pas, f.c_str(), nullptr, nullptr, true);
+    if (!saisie.modifie) return false;
     // ImGui fait glisser en simple précision (pas et cumul en float) : 111
     // points à 0,1 donneraient 11,1000003814697. Une valeur tirée revient à
     // la décimale qu'elle montre (six au plus) ; une valeur tapée reste
     // telle quelle, en 64 bits.
-    if (!saisie_avant && !ImGui::TempInputIsActive(ident)) valeur = arrondi_six_decimales(valeur);
+    if (!saisie.tape) valeur = arrondi_six_decimales(valeur);
     return valeur != avant;
 }
 
@@ -77,15 +89,8 @@ void rangee_decimales(std::uint8_t& decimales, bool& drapeau) {
     ImGui::TableNextColumn();
     ImGui::TextUnformatted("Décimales :");
     ImGui::TableNextColumn();
-    const std::uint8_t min = 0;
-    const std::uint8_t max = 6;
-    std::uint8_t v = decimales;
     ImGui::SetNextItemWidth(-FLT_MIN);
-    if (ImGui::DragScalar("##decimales", ImGuiDataType_U8, &v, 0.25f, &min, &max, "%u", ImGuiSliderFlags_AlwaysClamp) &&
-        v != decimales) {
-        decimales = v;
-        drapeau = true;
-    }
+    if (glisser_entier("##decimales", decimales, 0, 6).modifie) drapeau = true;
 }
 
 // Une rangée facultative : la case donne la valeur par défaut, la décocher l'efface.
@@ -128,7 +133,7 @@ float& taille_defaut(ApplicationSupervision& a, const TypeWidget& t) {
 
 void section_sorte(TypeWidget& type_widget, std::optional<Couleur>& copiee, bool& drapeau) {
     if (auto* v = std::get_if<VoyantTor>(&type_widget)) {
-        if (ImGui::Checkbox("🔔 Voyant d'alarme", &v->alarme)) drapeau = true;
+        if (case_a_la_ligne("🔔 Voyant d'alarme", v->alarme)) drapeau = true;
         bulle("Allumé, il est inscrit dans le journal des alarmes (à acquitter).");
         case_libelle(v->afficher_label, drapeau);
         if (v->afficher_label) ligne_couleur_libelle(v->couleur_label, copiee, drapeau);
@@ -220,29 +225,23 @@ void ligne_type_adresse(WidgetSupervision& w, bool& modifie) {
         }
     }
     ImGui::SameLine();
-    const std::uint16_t min = 0;
-    const std::uint16_t max = 65535;
-    std::uint16_t v = w.adresse_mw;
-    ImGui::SetNextItemWidth(80.0f);
-    if (ImGui::DragScalar("##adresse_mw", ImGuiDataType_U16, &v, 0.25f, &min, &max, "%u", ImGuiSliderFlags_AlwaysClamp) &&
-        v != w.adresse_mw) {
-        w.adresse_mw = v;
-        modifie = true;
-    }
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 5.0f);
+    if (glisser_entier("##adresse_mw", w.adresse_mw, 0, 65535).modifie) modifie = true;
 }
 
 void ligne_texte_unite(std::string& unite, bool& drapeau) {
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Texte unité :");
     ImGui::SameLine();
+    ImGui::SetNextItemWidth(-FLT_MIN);
     if (ImGui::InputText("##unite", &unite)) drapeau = true;
 }
 
 void choix_orientation(std::uint16_t& rotation, bool& drapeau) {
     ImGui::TextUnformatted("Orientation :");
     for (std::uint16_t angle : {0, 90, 180, 270}) {
-        ImGui::SameLine();
         const std::string texte = fmt::format("{}°", angle);
-        if (etiquette(texte.c_str(), rotation == angle)) {
+        if (etiquette_a_la_suite(texte.c_str(), rotation == angle)) {
             rotation = angle;
             drapeau = true;
         }
@@ -251,13 +250,11 @@ void choix_orientation(std::uint16_t& rotation, bool& drapeau) {
 
 void choix_aspect(Aspect& aspect, bool& drapeau) {
     ImGui::TextUnformatted("Aspect visuel :");
-    ImGui::SameLine();
-    if (etiquette("Bouton (Rectangle)", aspect == Aspect::Bouton)) {
+    if (etiquette_a_la_suite("Bouton (Rectangle)", aspect == Aspect::Bouton)) {
         aspect = Aspect::Bouton;
         drapeau = true;
     }
-    ImGui::SameLine();
-    if (etiquette("Capteur (Carré)", aspect == Aspect::Capteur)) {
+    if (etiquette_a_la_suite("Capteur (Carré)", aspect == Aspect::Capteur)) {
         aspect = Aspect::Capteur;
         drapeau = true;
     }
@@ -265,20 +262,18 @@ void choix_aspect(Aspect& aspect, bool& drapeau) {
 
 void choix_comportement(Comportement& comportement, bool& drapeau) {
     ImGui::TextUnformatted("Comportement :");
-    ImGui::SameLine();
-    if (etiquette("Monostable (Poussoir)", comportement == Comportement::Monostable)) {
+    if (etiquette_a_la_suite("Monostable (Poussoir)", comportement == Comportement::Monostable)) {
         comportement = Comportement::Monostable;
         drapeau = true;
     }
-    ImGui::SameLine();
-    if (etiquette("Bistable (Interrupteur)", comportement == Comportement::Bistable)) {
+    if (etiquette_a_la_suite("Bistable (Interrupteur)", comportement == Comportement::Bistable)) {
         comportement = Comportement::Bistable;
         drapeau = true;
     }
 }
 
 void grille_echelle_cadre(CadreTexte& c, bool& drapeau) {
-    if (!ImGui::BeginTable("echelle_cadre", 2)) return;
+    if (!debut_grille("echelle_cadre")) return;
     rangee_reel("Gain :", c.gain, 0.01f, drapeau);
     rangee_reel("Offset :", c.offset, 0.1f, drapeau);
     rangee_decimales(c.decimales, drapeau);
@@ -288,7 +283,7 @@ void grille_echelle_cadre(CadreTexte& c, bool& drapeau) {
 }
 
 void grille_reglages_consigne(Consigne& k, bool& drapeau) {
-    if (!ImGui::BeginTable("reglages_consigne", 2)) return;
+    if (!debut_grille("reglages_consigne")) return;
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     ImGui::TextUnformatted("Unité :");
@@ -307,8 +302,12 @@ void grille_reglages_consigne(Consigne& k, bool& drapeau) {
 
 void ligne_couleur(const char* libelle, Couleur& couleur, std::optional<Couleur>& couleur_copiee, bool& drapeau) {
     ImGui::PushID(libelle);
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(libelle);
-    ImGui::SameLine();
+    // La pastille et ses deux boutons restent ensemble, à la suite s'ils y tiennent.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    a_la_suite_si_place(ImGui::GetFrameHeight() + 2.0f * style.ItemSpacing.x + largeur_bouton("📋") +
+                        largeur_bouton("📌"));
     float rvb[3] = {couleur.r / 255.0f, couleur.v / 255.0f, couleur.b / 255.0f};
     if (ImGui::ColorEdit3("##couleur", rvb, ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoLabel)) {
         const auto octet = [](float f) { return static_cast<std::uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
@@ -357,7 +356,7 @@ void boutons_composant(ApplicationSupervision& application, Machine& machine, st
         if (const auto texte = texte_composant(w)) ImGui::SetClipboardText(texte->c_str());
     }
     bulle("Ctrl+C, puis Ctrl+V pour coller (même dans un autre système)");
-    ImGui::SameLine();
+    a_la_suite_si_place(largeur_bouton("⧉ Dupliquer"));
     if (ImGui::Button("⧉ Dupliquer")) {
         WidgetSupervision copie = machine.widgets[indice];
         copie.pos_x += 20.0f;
@@ -369,7 +368,7 @@ void boutons_composant(ApplicationSupervision& application, Machine& machine, st
         return;  // le composant a pu changer de place en mémoire
     }
     bulle("Ctrl+D");
-    ImGui::SameLine();
+    a_la_suite_si_place(largeur_bouton("🗑 Supprimer"));
     if (ImGui::Button("🗑 Supprimer")) {
         machine.widgets.erase(machine.widgets.begin() + static_cast<std::ptrdiff_t>(indice));
         application.selection.reset();
@@ -385,7 +384,7 @@ void section_composant(ApplicationSupervision& application, Machine& machine, co
                        const std::vector<Symbole>& symboles, bool& modifie) {
     if (!application.selection) {
         ImGui::Separator();
-        ImGui::TextColored(gris_aide, "%s", "💡 Cliquez sur un voyant ou un texte pour le configurer.");
+        texte_a_la_ligne("💡 Cliquez sur un voyant ou un texte pour le configurer.", &gris_aide);
         return;
     }
     const std::size_t indice = *application.selection;
@@ -415,7 +414,7 @@ void section_composant(ApplicationSupervision& application, Machine& machine, co
     }
 
     verifier_lien_es(w, points, modifie);
-    ImGui::TextColored(gris_aide, "%s", texte_adresse_lue(w).c_str());
+    texte_a_la_ligne(texte_adresse_lue(w).c_str(), &gris_aide);
 
     if (!consigne && !points.empty()) {
         std::optional<PointEs> choix;
@@ -437,8 +436,10 @@ void section_composant(ApplicationSupervision& application, Machine& machine, co
     }
 
     float taille = w.taille;
-    if (ImGui::SliderFloat("##taille", &taille, 0.2f, 3.0f, "%.1f")) {
-        taille = std::clamp(std::round(taille * 10.0f) / 10.0f, 0.2f, 3.0f);  // pas de 0,1
+    const SaisieChamp saisie_taille = curseur_reel("##taille", taille, 0.2f, 3.0f, "%.1f");
+    if (saisie_taille.modifie) {
+        // Le curseur va de 0,1 en 0,1 ; une taille tapée reste telle quelle.
+        if (!saisie_taille.tape) taille = std::clamp(std::round(taille * 10.0f) / 10.0f, 0.2f, 3.0f);
         if (taille != w.taille) {
             w.taille = taille;
             taille_defaut(application, w.type_widget) = taille;

@@ -14,6 +14,7 @@
 
 #include "application/enseignant/mot_de_passe.hpp"
 #include "application/menus/texte_fort.hpp"
+#include "application/saisie/champ_nombre.hpp"
 #include "es/adresses.hpp"
 #include "es/valeurs.hpp"
 
@@ -172,12 +173,8 @@ void valeur_imposee(PannesSimulees& pannes, const std::string& cle, const Widget
     } else {
         // Le mot brut, avant la mise à l'échelle du composant.
         std::uint16_t valeur = forcee->valeur;
-        static constexpr std::uint16_t minimum = 0;
-        static constexpr std::uint16_t maximum = 65535;
-        ImGui::SetNextItemWidth(100.0f);
-        if (ImGui::DragScalar("##valeur", ImGuiDataType_U16, &valeur, 1.0f, &minimum, &maximum, "%u",
-                              ImGuiSliderFlags_AlwaysClamp) &&
-            valeur != forcee->valeur)
+        ImGui::SetNextItemWidth(ImGui::GetFontSize() * 6.0f);
+        if (glisser_entier("##valeur", valeur, 0, 65535, 1.0f).modifie)
             definir_panne(pannes, cle, w.type_adresse, w.adresse_mw, ValeurForcee{valeur}, horloge);
     }
 }

@@ -1,5 +1,8 @@
 #include "application/menus/menus.hpp"
 
+#include <algorithm>
+#include <optional>
+
 #include <imgui.h>
 
 #include "application/menus/texte_fort.hpp"
@@ -20,6 +23,15 @@ void bascule(const char* texte, bool& drapeau, const char* aide) {
     if (ImGui::MenuItem(texte, nullptr, drapeau)) drapeau = !drapeau;
     ImGui::SetItemTooltip("%s", aide);
 }
+
+// Les deux bascules au long texte, entières ou réduites à leur icône quand la
+// barre est trop étroite (leur bulle dit toujours ce qu'elles ouvrent).
+struct TextesBascules {
+    std::string courbes = "📈 Courbes";
+    std::string inspecteur = "🔍 Inspecteur Modbus";
+};
+const TextesBascules bascules_entieres{};
+const TextesBascules bascules_reduites{"📈", "🔍"};
 
 }  // namespace
 
@@ -48,6 +60,29 @@ BasculeAlarmes bascule_alarmes(const JournalAlarmes& journal) {
 
 std::string texte_projet(const std::filesystem::path& chemin_projet) {
     return "Projet : " + texte_chemin(chemin_projet.filename());
+}
+
+std::string texte_tenant(const std::string& texte, float largeur, std::size_t garder) {
+    if (ImGui::CalcTextSize(texte.c_str()).x <= largeur) return texte;
+    static constexpr const char* points = "…";
+    const float reste = largeur - ImGui::CalcTextSize(points).x;
+    // Le plus long début, coupé entre deux caractères UTF-8, qui tient avec « … ».
+    std::size_t garde = std::min(garder, texte.size());
+    for (std::size_t i = garde + 1; i <= texte.size(); ++i) {
+        if (i < texte.size() && (static_cast<unsigned char>(texte[i]) & 0xC0) == 0x80) continue;
+        if (ImGui::CalcTextSize(texte.data(), texte.data() + i).x > reste) break;
+        garde = i;
+    }
+    return texte.substr(0, garde) + points;
+}
+
+PartageBarre partager_barre(float titre, float projet, float libre) {
+    libre = std::max(libre, 0.0f);
+    if (titre + projet <= libre) return {titre, projet};
+    const float moitie = libre * 0.5f;
+    if (titre <= moitie) return {titre, libre - titre};
+    if (projet <= moitie) return {libre - projet, projet};
+    return {moitie, moitie};
 }
 
 void menu_fichier(ApplicationSupervision& application, ContexteFenetre& contexte) {
@@ -94,17 +129,77 @@ void case_mode_edition(ApplicationSupervision& application) {
     ImGui::Checkbox("🛠 Mode Édition", &application.mode_edition);
 }
 
+namespace {
+
+// La place d'un élément de texte dans la barre, marges comprises (ImGui pose
+// un élément de barre avec un demi-espacement de chaque côté, puis l'espace
+// entre deux éléments).
+float place_element(const std::string& texte) {
+    return ImGui::CalcTextSize(texte.c_str(), nullptr, true).x + 2.0f * ImGui::GetStyle().ItemSpacing.x;
+}
+
+// La place d'un séparateur vertical de la barre.
+float place_separateur() { return 1.0f + 2.0f * ImGui::GetStyle().ItemSpacing.x; }
+
+// Un texte de l'utilisateur raccourci : le texte entier dans sa bulle.
+void bulle_texte_entier(const std::string& montre, const std::string& entier) {
+    if (montre != entier) ImGui::SetItemTooltip("%s", entier.c_str());
+}
+
+}  // namespace
+
 void barre_menus(ApplicationSupervision& application, ContexteFenetre& contexte) {
+    // Le titre est lu sous le verrou, relâché avant le menu ; le compte des
+    // alarmes sous le verrou du journal, seul.
+    std::optional<std::string> titre;
+    if (application.chemin_projet)
+        titre = application.projet_partage->avec(
+            [&](const Projet& p) { return titre_menu_systemes(p, application.systeme_courant); });
+    const BasculeAlarmes alarmes =
+        application.journal_alarmes_partage->avec([](const JournalAlarmes& j) { return bascule_alarmes(j); });
+    const std::optional<std::string> projet =
+        application.chemin_projet ? std::optional<std::string>(texte_projet(*application.chemin_projet)) : std::nullopt;
+
+    // Les menus, les bascules et la case gardent leur texte entier ; le titre
+    // du menu des systèmes et le nom du projet se partagent ce qui reste, pour
+    // que « 🛠 Mode Édition » reste toujours dans la barre.
+    // Quand même leur plus court (« 🖥 … », « Projet : … ») n'y tient pas, les
+    // bascules « Courbes » et « Inspecteur Modbus » se réduisent à leur icône.
+    std::string titre_montre = titre.value_or("");
+    std::string projet_montre = projet.value_or("");
+    const TextesBascules* textes_bascules = &bascules_entieres;
+    if (titre && projet) {
+        static const std::size_t prefixe_titre = std::string("🖥 ").size();
+        static const std::size_t prefixe_projet = std::string("Projet : ").size();
+        const ImGuiStyle& style = ImGui::GetStyle();
+        float fixe = place_element("📁 Fichier") + place_element("❓ Aide") + place_element(alarmes.texte) +
+                     place_element("🎓") + 2.0f * place_separateur();
+        fixe += ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + place_element("🛠 Mode Édition");
+        fixe += 4.0f * style.ItemSpacing.x + 1.0f;  // les marges des deux textes, le décalage du gras
+        const float fin = ImGui::GetWindowPos().x + ImGui::GetWindowWidth() - style.WindowPadding.x;
+        const float place = fin - ImGui::GetCursorScreenPos().x - fixe;
+        const auto bascules = [](const TextesBascules& t) {
+            return place_element(t.courbes) + place_element(t.inspecteur);
+        };
+        const float plus_court = ImGui::CalcTextSize((titre->substr(0, prefixe_titre) + "…").c_str()).x +
+                                 ImGui::CalcTextSize((projet->substr(0, prefixe_projet) + "…").c_str()).x;
+        if (place - bascules(bascules_entieres) < plus_court) textes_bascules = &bascules_reduites;
+        const float libre = place - bascules(*textes_bascules);
+        const PartageBarre partage = partager_barre(ImGui::CalcTextSize(titre->c_str()).x,
+                                                    ImGui::CalcTextSize(projet->c_str()).x, libre);
+        titre_montre = texte_tenant(*titre, partage.titre, prefixe_titre);
+        projet_montre = texte_tenant(*projet, partage.projet, prefixe_projet);
+    }
+
     if (ImGui::BeginMenu("📁 Fichier")) {
         menu_fichier(application, contexte);
         ImGui::EndMenu();
     }
 
-    if (application.chemin_projet) {
-        // Le titre est lu sous le verrou, relâché avant le menu.
-        const std::string titre = application.projet_partage->avec(
-            [&](const Projet& p) { return titre_menu_systemes(p, application.systeme_courant); });
-        if (ImGui::BeginMenu(libelle_entier(titre, "menu_systemes").c_str())) {
+    if (titre) {
+        const bool ouvert = ImGui::BeginMenu(libelle_entier(titre_montre, "menu_systemes").c_str());
+        bulle_texte_entier(titre_montre, *titre);
+        if (ouvert) {
             menu_systemes(application);
             ImGui::EndMenu();
         }
@@ -115,12 +210,11 @@ void barre_menus(ApplicationSupervision& application, ContexteFenetre& contexte)
         ImGui::EndMenu();
     }
 
-    bascule("📈 Courbes", application.afficher_courbes, "Évolution des valeurs dans le temps");
-    bascule("🔍 Inspecteur Modbus", application.afficher_inspecteur,
+    bascule((textes_bascules->courbes + "###bascule_courbes").c_str(), application.afficher_courbes,
+            "Évolution des valeurs dans le temps");
+    bascule((textes_bascules->inspecteur + "###bascule_inspecteur").c_str(), application.afficher_inspecteur,
             "Voir les échanges avec l'automate : fonctions, adresses, valeurs, trames");
 
-    const BasculeAlarmes alarmes =
-        application.journal_alarmes_partage->avec([](const JournalAlarmes& j) { return bascule_alarmes(j); });
     const std::string id_alarmes = alarmes.texte + "###bascule_alarmes";
     if (alarmes.a_acquitter) {
         const ImU32 rouge = vers_imgui(couleur_alarme_menu);
@@ -144,15 +238,15 @@ void barre_menus(ApplicationSupervision& application, ContexteFenetre& contexte)
 
     ImGui::Separator();
 
-    if (!application.chemin_projet) {
+    if (!projet) {
         ImGui::PushStyleColor(ImGuiCol_Text, vers_imgui(couleur_avertissement_menu));
         ImGui::TextUnformatted("⚠️ Veuillez ouvrir ou créer un projet pour commencer.");
         ImGui::PopStyleColor();
         return;
     }
 
-    const std::string projet = texte_projet(*application.chemin_projet);
-    libelle_fort(projet.c_str(), ImGui::GetColorU32(ImGuiCol_Text));
+    libelle_fort(projet_montre.c_str(), ImGui::GetColorU32(ImGuiCol_Text));
+    bulle_texte_entier(projet_montre, *projet);
     ImGui::Separator();
     case_mode_edition(application);
 }

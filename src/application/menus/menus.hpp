@@ -51,4 +51,20 @@ BasculeAlarmes bascule_alarmes(const JournalAlarmes& journal);
 // Le texte du nom du projet : « Projet : » et le dernier élément du chemin.
 std::string texte_projet(const std::filesystem::path& chemin_projet);
 
+// `texte` coupé par la fin, entre deux caractères, et suivi de « … » pour
+// tenir dans `largeur` (mesurée dans la police courante d'ImGui) ; entier
+// quand il y tient. Les `garder` premiers octets restent toujours (« 🖥 »,
+// « Projet : ») : au pire, eux et « … ».
+std::string texte_tenant(const std::string& texte, float largeur, std::size_t garder = 0);
+
+// Les largeurs données aux deux textes de l'utilisateur de la barre (titre du
+// menu des systèmes, nom du projet) quand ils doivent se partager `libre` :
+// chacun garde sa largeur entière s'il tient dans sa moitié, l'autre prend le
+// reste.
+struct PartageBarre {
+    float titre = 0.0f;
+    float projet = 0.0f;
+};
+PartageBarre partager_barre(float titre, float projet, float libre);
+
 }  // namespace sirvane

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include <imgui.h>
 
+#include "application/saisie/champ_nombre.hpp"
 #include "es/adresses.hpp"
 #include "es/valeurs.hpp"
 
@@ -37,7 +39,7 @@ std::optional<std::string> texte_plage_permise(const Consigne& r) {
     return std::nullopt;
 }
 
-void champ_nouvelle_valeur(double& valeur, const Consigne& r, bool prendre_clavier) {
+bool champ_nouvelle_valeur(double& valeur, const Consigne& r, bool prendre_clavier) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Nouvelle valeur :");
     ImGui::SameLine();
@@ -56,12 +58,15 @@ void champ_nouvelle_valeur(double& valeur, const Consigne& r, bool prendre_clavi
         ImGui::SetWindowFocus();
         ImGui::SetKeyboardFocusHere();
     }
-    ImGui::DragScalar("##nouvelle_valeur", ImGuiDataType_Double, &valeur, vitesse, borne ? &bas : nullptr,
-                      borne ? &haut : nullptr, format.c_str(), borne ? ImGuiSliderFlags_AlwaysClamp : 0);
+    // Un nombre tapé n'est pas ramené dans les bornes : hors bornes, l'envoi
+    // le refuse en le disant au lieu d'écrire une autre valeur.
+    const SaisieChamp saisie = glisser_reel("##nouvelle_valeur", valeur, vitesse, format.c_str(),
+                                            borne ? &bas : nullptr, borne ? &haut : nullptr);
     if (!r.unite.empty()) {
         ImGui::SameLine();
         ImGui::TextUnformatted(r.unite.c_str());
     }
+    return saisie.refuse;
 }
 
 void boutons_envoi_consigne(const DonneesConsigne& d, double valeur, std::optional<std::string>& erreur,
@@ -90,7 +95,7 @@ void fenetre_consigne(const DonneesConsigne& d, double& valeur, std::optional<st
                       const EnvoiCommandes& envoi_commandes, bool& fermer, ImFont* police_petite,
                       bool prendre_clavier) {
     ImGui::TextUnformatted(texte_valeur_actuelle(d).c_str());
-    champ_nouvelle_valeur(valeur, d.reglages, prendre_clavier);
+    const bool texte_refuse = champ_nouvelle_valeur(valeur, d.reglages, prendre_clavier);
     if (auto plage = texte_plage_permise(d.reglages)) {
         if (police_petite != nullptr) ImGui::PushFont(police_petite);
         ImGui::TextUnformatted(plage->c_str());
@@ -98,7 +103,10 @@ void fenetre_consigne(const DonneesConsigne& d, double& valeur, std::optional<st
     }
     if (erreur) ImGui::TextColored(couleur_refus, "%s", erreur->c_str());
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
-    boutons_envoi_consigne(d, valeur, erreur, envoi_commandes, fermer);
+    // Un texte tapé qui n'est pas un nombre : l'envoi répond « Valeur
+    // invalide » et n'envoie rien, au lieu d'envoyer la valeur d'avant.
+    const double a_envoyer = texte_refuse ? std::numeric_limits<double>::quiet_NaN() : valeur;
+    boutons_envoi_consigne(d, a_envoyer, erreur, envoi_commandes, fermer);
 }
 
 }  // namespace sirvane

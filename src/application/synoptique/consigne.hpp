@@ -43,8 +43,9 @@ void fenetre_consigne(const DonneesConsigne& donnees, double& valeur, std::optio
                       const EnvoiCommandes& envoi_commandes, bool& fermer, ImFont* police_petite,
                       bool prendre_clavier = false);
 
-// La rangée « Nouvelle valeur : » et son champ numérique.
-void champ_nouvelle_valeur(double& valeur, const Consigne& reglages, bool prendre_clavier = false);
+// La rangée « Nouvelle valeur : » et son champ numérique ; vrai quand le
+// dernier texte tapé n'est pas un nombre (la valeur est alors celle d'avant).
+bool champ_nouvelle_valeur(double& valeur, const Consigne& reglages, bool prendre_clavier = false);
 
 // La rangée des deux boutons ; Entrée vaut « ✔ Envoyer à l'automate », Échap
 // vaut « Annuler ».
