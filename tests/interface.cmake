@@ -1,7 +1,9 @@
 # Tests de l'interface : ImGui sans fenêtre (test_application), la couche
 # plateforme (test_plateforme) et l'essai du vrai programme sous Xvfb (fumée).
 
-sirvane_tests(application LIBS sirvane_interface sirvane_plateforme imgui)
+# L'automate simulé sert aux essais où la vraie tâche de communication tourne
+# derrière l'interface.
+sirvane_tests(application LIBS sirvane_interface sirvane_plateforme imgui pair_modbus)
 sirvane_tests(plateforme LIBS sirvane_plateforme)
 
 # Essai de fumée : le vrai programme sous un serveur X virtuel.
