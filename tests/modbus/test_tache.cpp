@@ -641,6 +641,91 @@ TEST(TacheBoucle, SuitLeSystemeEtSAbandonneALArret) {
     canal.envoi_commandes.envoyer(CommandeEcriture{});  // la tâche partie, la commande se perd
 }
 
+// Ce que la tâche relève quand les systèmes du projet changent entre deux
+// passages : un nom que plus rien ne porte, renommé ou disparu.
+TEST(TacheNoms, NomsDisparusEntreDeuxInstantanes) {
+    const auto sys = [](std::string nom, std::string ip = "10.0.0.1", std::uint16_t port = 502) {
+        Machine m;
+        m.nom = std::move(nom);
+        m.ip = std::move(ip);
+        m.port = port;
+        return m;
+    };
+    struct Cas {
+        const char* nom;
+        Projet avant;
+        Projet apres;
+        std::vector<NomDisparu> attendus;
+    };
+    const Cas cas[] = {
+        {"rien de changé", {sys("A"), sys("B")}, {sys("A"), sys("B")}, {}},
+        {"renommé au même rang, même cible", {sys("A"), sys("B")}, {sys("A"), sys("B 2")}, {{"B", "B 2"}}},
+        {"renommé et changé de cible : traité comme disparu", {sys("A")}, {sys("C", "10.0.0.9")}, {{"A", std::nullopt}}},
+        {"supprimé", {sys("A"), sys("B")}, {sys("B")}, {{"A", std::nullopt}}},
+        {"un système ajouté ou une cible changée n'efface aucun nom",
+         {sys("A")}, {sys("A", "10.0.0.2"), sys("Nouveau Système 2")}, {}},
+        {"deux systèmes du même nom : le nom reste porté par l'autre",
+         {sys("A"), sys("A", "10.0.0.2")}, {sys("A"), sys("Z", "10.0.0.2")}, {}},
+        {"projet vidé", {sys("A"), sys("A", "10.0.0.2")}, {}, {{"A", std::nullopt}}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::vector<SystemeVu> vus;
+        EXPECT_TRUE(suivre_noms(vus, c.avant).empty());
+        EXPECT_EQ(suivre_noms(vus, c.apres), c.attendus);
+        EXPECT_TRUE(suivre_noms(vus, c.apres).empty()) << "un changement n'est relevé qu'une fois";
+    }
+}
+
+// Renommer un système injoignable pendant qu'on tape son nom : une seule
+// alarme de communication active, sous le dernier nom, avec son heure
+// d'apparition ; puis le système supprimé, plus aucune alarme active.
+TEST_F(Tache, RenommerUnSystemeInjoignableNeLaissePasDAlarmeOrpheline) {
+    projet({systeme("Nouveau Système 2", port_ferme(), {composant("Mesure", TypeAdresse::MotMW, 3)})});
+    passe();
+    ASSERT_EQ(alarmes_ouvertes(), std::vector<std::string>{"comm:liaison"});
+    const DateLocale apparue = alarmes().entrees.front().apparue;
+    for (const char* nom : {"Poste", "Poste 2", "Poste 2 — électrovanne"}) {
+        contexte_.projet_partage->avec([&](Projet& p) { p[0].nom = nom; });
+        horloge_->avancer(milliseconds(2100));  // une nouvelle tentative de connexion
+        passe();
+        SCOPED_TRACE(nom);
+        const JournalAlarmes j = alarmes();
+        EXPECT_EQ(compter_actives(j), 1u);
+        EXPECT_EQ(j.entrees.size(), 1u);
+        EXPECT_EQ(j.entrees.front().systeme, nom);
+        EXPECT_EQ(j.entrees.front().apparue, apparue);
+    }
+    contexte_.projet_partage->avec([](Projet& p) { p.clear(); });
+    passe();
+    EXPECT_EQ(compter_actives(alarmes()), 0u);
+    EXPECT_EQ(alarmes().entrees.front().systeme, "Poste 2 — électrovanne");
+}
+
+// Le nom change pendant une lecture qui échoue : l'alarme levée sous l'ancien
+// nom (celui de l'instantané) passe au nouveau dès le passage suivant.
+TEST_F(Tache, RenommeAuMilieuDUnPassage) {
+    projet({systeme("Four", serveur_.port(), {composant("Mesure", TypeAdresse::MotMW, 3)})});
+    serveur_.retarder_reponses(milliseconds(1500), 1);  // au-delà des 500 ms d'une requête
+    auto fin = runtime_.lancer_futur(passe_communication(contexte_));
+    const auto limite = steady_clock::now() + seconds(30);
+    while (serveur_.requetes_recues() == 0 && steady_clock::now() < limite) {
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    ASSERT_EQ(serveur_.requetes_recues(), 1u);
+    contexte_.projet_partage->avec([](Projet& p) { p[0].nom = "Four 2"; });
+    ASSERT_EQ(fin.wait_for(seconds(30)), std::future_status::ready);
+    fin.get();
+    ASSERT_EQ(alarmes_ouvertes(), std::vector<std::string>{"comm:liaison"});
+    EXPECT_EQ(alarmes().entrees.front().systeme, "Four");
+
+    passe();
+    const JournalAlarmes j = alarmes();
+    ASSERT_EQ(j.entrees.size(), 1u);
+    EXPECT_EQ(j.entrees.front().systeme, "Four 2");
+    EXPECT_FALSE(j.entrees.front().disparue);
+}
+
 TEST_F(Tache, DeuxSystemesDeMemeCibleGardentConnexionEtChienDeGarde) {
     projet({systeme("Four", serveur_.port(), {composant("WATCHDOG", TypeAdresse::BitM, 0)}),
             systeme("Four bis", serveur_.port(), {composant("WATCHDOG", TypeAdresse::BitM, 0)})});
