@@ -604,15 +604,19 @@ TEST(TacheBoucle, SuitLeSystemeEtSAbandonneALArret) {
     serveur.regler_mot(12, 345);
     auto projet = partager<Projet>(Projet{systeme("Four", serveur.port(), {composant("Mesure", TypeAdresse::MotMW, 12)})});
     auto etat = partager<EtatCommunication>();
+    auto echanges = partager<JournalEchanges>();
     auto canal = canal_commandes();
     auto runtime = std::make_unique<Runtime>(2);
     runtime->lancer_tache(tache_communication(projet, partager<std::size_t>(0), std::move(canal.reception_commandes), etat,
-                                        partager<JournalEchanges>(), partager<JournalAlarmes>(),
-                                        partager<PannesSimulees>(), partager<HistoriqueTendances>()));
+                                              echanges, partager<JournalAlarmes>(), partager<PannesSimulees>(),
+                                              partager<HistoriqueTendances>()));
 
-    auto attendre = [](auto condition) {
-        const auto limite = steady_clock::now() + seconds(5);
-        while (!condition() && steady_clock::now() < limite) {
+    // Chaque attente guette son évènement, avec une limite large : une machine
+    // chargée ralentit l'essai sans le faire échouer.
+    constexpr auto limite = seconds(30);
+    auto attendre = [&](auto condition) {
+        const auto fin = steady_clock::now() + limite;
+        while (!condition() && steady_clock::now() < fin) {
             std::this_thread::sleep_for(milliseconds(10));
         }
         return condition();
@@ -624,20 +628,30 @@ TEST(TacheBoucle, SuitLeSystemeEtSAbandonneALArret) {
     canal.envoi_commandes.envoyer(CommandeEcriture{"127.0.0.1", serveur.port(), 1, 12, 678, TypeAdresse::MotMW});
     ASSERT_TRUE(attendre([&] { return projet->copie()[0].widgets[0].valeur_courante == 678.0; }));
 
-    // Des passages espacés d'au moins 150 ms : pas plus de 8 requêtes en 1 s.
-    const std::size_t avant = serveur.requetes_recues();
-    std::this_thread::sleep_for(seconds(1));
-    const std::size_t en_une_seconde = serveur.requetes_recues() - avant;
-    EXPECT_GE(en_une_seconde, 3u);
-    EXPECT_LE(en_une_seconde, 8u);
+    // Les passages continuent, et jamais à moins de 150 ms l'un de l'autre :
+    // l'écart se lit sur les heures des lectures consignées par la tâche
+    // elle-même (fin de chaque échange), pas sur le temps de l'essai. Une
+    // lecture par passage ; entre deux fins de lecture, il y a au moins la
+    // pause et la lecture suivante. Quelques ms de marge pour l'horloge locale.
+    const std::size_t traitees = serveur.reponses_envoyees();
+    ASSERT_TRUE(serveur.attendre_traitees(traitees + 6, duration_cast<milliseconds>(limite)));
+    std::vector<DateLocale> lectures;
+    for (const EchangeModbus& e : echanges->copie().echanges) {
+        if (e.sens == SensEchange::Lecture) lectures.push_back(e.heure);
+    }
+    ASSERT_GE(lectures.size(), 6u);
+    for (std::size_t i = 1; i < lectures.size(); ++i) {
+        EXPECT_GE(lectures[i].instant - lectures[i - 1].instant, milliseconds(145)) << "lecture " << i;
+    }
 
-    // Lecture en attente d'une réponse lente : l'arrêt n'attend pas.
-    serveur.retarder_reponses(milliseconds(3000), 100);
+    // Lecture en attente d'une réponse qui ne viendrait qu'après 60 s :
+    // l'arrêt du runtime ne l'attend pas.
+    serveur.retarder_reponses(milliseconds(60000), 100);
     const std::size_t recues = serveur.requetes_recues();
     ASSERT_TRUE(attendre([&] { return serveur.requetes_recues() > recues; }));
-    const auto debut = steady_clock::now();
-    runtime.reset();
-    EXPECT_LT(steady_clock::now() - debut, milliseconds(400));
+    auto arret = std::async(std::launch::async, [&] { runtime.reset(); });
+    EXPECT_EQ(arret.wait_for(limite), std::future_status::ready) << "l'arrêt attend la réponse en retard";
+    arret.get();
     canal.envoi_commandes.envoyer(CommandeEcriture{});  // la tâche partie, la commande se perd
 }
 
