@@ -1,14 +1,10 @@
 # Tests de l'interface : ImGui sans fenêtre (test_application), la couche
 # plateforme (test_plateforme) et l'essai du vrai programme sous Xvfb (fumée).
 
-# Avec l'automate simulé quand il est construit : la saisie d'une consigne
-# s'essaie jusqu'à l'écriture dans l'automate.
-if(TARGET pair_modbus)
-  sirvane_tests(application LIBS sirvane_interface sirvane_plateforme imgui pair_modbus)
-  target_compile_definitions(test_application PRIVATE SIRVANE_AVEC_AUTOMATE_SIMULE=1)
-else()
-  sirvane_tests(application LIBS sirvane_interface sirvane_plateforme imgui)
-endif()
+# L'automate simulé sert aux essais où la vraie tâche de communication tourne
+# derrière l'interface (saisie d'une consigne jusqu'à l'écriture dans
+# l'automate, dialogues ouverts pendant que la tâche interroge).
+sirvane_tests(application LIBS sirvane_interface sirvane_plateforme imgui pair_modbus)
 sirvane_tests(plateforme LIBS sirvane_plateforme)
 
 # Essai de fumée : le vrai programme sous un serveur X virtuel.

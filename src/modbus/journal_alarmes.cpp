@@ -172,6 +172,30 @@ void fusionner_alarmes(JournalAlarmes& journal, const std::string& systeme, cons
     }
 }
 
+void renommer_alarmes(JournalAlarmes& journal, const std::string& ancien, const std::string& nouveau,
+                      const DateLocale& maintenant) {
+    if (ancien == nouveau) return;
+    // Les clés déjà actives sous le nouveau nom, relevées avant tout changement.
+    std::vector<std::string> deja;
+    for (const EntreeJournal& e : journal.entrees)
+        if (!e.disparue && e.systeme == nouveau) deja.push_back(e.cle);
+    std::sort(deja.begin(), deja.end());
+    for (EntreeJournal& e : journal.entrees) {
+        if (e.disparue || e.systeme != ancien) continue;
+        if (std::binary_search(deja.begin(), deja.end(), e.cle)) {
+            e.disparue = maintenant;
+        } else {
+            e.systeme = nouveau;
+            deja.insert(std::upper_bound(deja.begin(), deja.end(), e.cle), e.cle);
+        }
+    }
+}
+
+void terminer_alarmes(JournalAlarmes& journal, const std::string& systeme, const DateLocale& maintenant) {
+    for (EntreeJournal& e : journal.entrees)
+        if (!e.disparue && e.systeme == systeme) e.disparue = maintenant;
+}
+
 void plafonner_journal(JournalAlarmes& journal, std::size_t exces) {
     // Parcours depuis la plus ancienne : les entrées gardées sont recopiées en
     // place, dans leur ordre.

@@ -65,6 +65,20 @@ const std::vector<AlarmeActive>& alarmes_actives(const Machine& machine, Memoire
 void fusionner_alarmes(JournalAlarmes& journal, const std::string& systeme, const std::string& prefixe,
                        const std::vector<AlarmeActive>& alarmes, const DateLocale& maintenant);
 
+// Un système a changé de nom : ses entrées actives (composants et
+// communication) passent au nouveau nom, avec leurs heures d'apparition et
+// d'acquittement ; l'alarme n'a pas cessé, seul le nom du système a changé.
+// Une entrée dont la clé est déjà active sous le nouveau nom prend fin à
+// `maintenant` : une alarme active n'est jamais inscrite deux fois. Les entrées
+// terminées gardent le nom qu'avait le système.
+void renommer_alarmes(JournalAlarmes& journal, const std::string& ancien, const std::string& nouveau,
+                      const DateLocale& maintenant);
+
+// Un système que plus rien ne nomme (supprimé, ou projet remplacé) : ses
+// entrées actives prennent fin à `maintenant`, aucune fusion ne viendrait plus
+// les terminer.
+void terminer_alarmes(JournalAlarmes& journal, const std::string& systeme, const DateLocale& maintenant);
+
 // Retire, depuis la plus ancienne, au plus `exces` entrées acquittées et disparues.
 void plafonner_journal(JournalAlarmes& journal, std::size_t exces);
 

@@ -143,8 +143,38 @@ bool attente_en_cours(const EtatTache& etat, Monotone maintenant) {
 
 }  // namespace
 
+std::vector<NomDisparu> suivre_noms(std::vector<SystemeVu>& vus, const Projet& projet) {
+    const auto meme_cible = [](const SystemeVu& v, const Machine& m) {
+        return v.ip == m.ip && v.port == m.port && v.unit_id == m.unit_id;
+    };
+    bool pareil = vus.size() == projet.size();
+    for (std::size_t i = 0; pareil && i < vus.size(); ++i) pareil = vus[i].nom == projet[i].nom && meme_cible(vus[i], projet[i]);
+    if (pareil) return {};
+
+    std::vector<NomDisparu> disparus;
+    for (std::size_t i = 0; i < vus.size(); ++i) {
+        const std::string& ancien = vus[i].nom;
+        const auto porte = [&](const auto& s) { return s.nom == ancien; };
+        if (std::any_of(projet.begin(), projet.end(), porte)) continue;
+        if (std::any_of(disparus.begin(), disparus.end(), [&](const NomDisparu& d) { return d.ancien == ancien; }))
+            continue;
+        NomDisparu d{ancien, std::nullopt};
+        // Renommé : au même rang, même cible, et un nom qu'aucun système ne
+        // portait avant (sinon les systèmes ont glissé d'un rang).
+        const auto nouveau_deja_porte = [&](const SystemeVu& v) { return v.nom == projet[i].nom; };
+        if (i < projet.size() && meme_cible(vus[i], projet[i]) &&
+            std::none_of(vus.begin(), vus.end(), nouveau_deja_porte))
+            d.nouveau = projet[i].nom;
+        disparus.push_back(std::move(d));
+    }
+    vus.clear();
+    for (const Machine& m : projet) vus.push_back(SystemeVu{m.nom, m.ip, m.port, m.unit_id});
+    return disparus;
+}
+
 std::optional<InstantaneSysteme> instantane(ContexteTache& c, std::size_t indice) {
     return c.projet_partage->avec([&](const Projet& projet) {
+        c.etat.noms_disparus = suivre_noms(c.etat.systemes_vus, projet);
         std::optional<InstantaneSysteme> s;
         if (indice < projet.size()) {
             const Machine& m = projet[indice];
@@ -155,6 +185,20 @@ std::optional<InstantaneSysteme> instantane(ContexteTache& c, std::size_t indice
         }
         return s;
     });
+}
+
+void reporter_noms_disparus(ContexteTache& c) {
+    if (c.etat.noms_disparus.empty()) return;
+    const DateLocale maintenant = c.horloge->locale();
+    c.journal_alarmes_partage->avec([&](JournalAlarmes& journal) {
+        for (const NomDisparu& d : c.etat.noms_disparus) {
+            if (d.nouveau)
+                renommer_alarmes(journal, d.ancien, *d.nouveau, maintenant);
+            else
+                terminer_alarmes(journal, d.ancien, maintenant);
+        }
+    });
+    c.etat.noms_disparus.clear();
 }
 
 void publier_lectures(ContexteTache& c, std::size_t indice, const InstantaneSysteme& systeme, const LecturesPasse& lu) {
@@ -169,7 +213,6 @@ void publier_lectures(ContexteTache& c, std::size_t indice, const InstantaneSyst
     // 14. Valeurs vivantes, alarmes et tendances, seulement si le système
     //     choisi est toujours le même automate.
     const std::vector<AlarmeActive>* alarmes = nullptr;
-    std::string nom_alarmes;
     c.projet_partage->avec([&](Projet& projet) {
         if (indice >= projet.size() || cible_de(projet[indice]) != systeme.cible) {
             return;
@@ -179,18 +222,19 @@ void publier_lectures(ContexteTache& c, std::size_t indice, const InstantaneSyst
                                 en_marche);
         if (en_marche) {
             alarmes = &alarmes_actives(m, etat.alarmes);
-            nom_alarmes = m.nom;
         }
         const DateLocale maintenant = horloge.locale();
         c.tendances_partagees->avec(
             [&](HistoriqueTendances& historique) { echantillonner_tendances(historique, m, maintenant, etat.series); });
     });
 
-    // 15. Les alarmes des composants.
+    // 15. Les alarmes des composants, sous le nom de l'instantané comme celles
+    //     de la communication : un nom changé depuis sera reporté au passage
+    //     suivant, entrées des deux familles ensemble.
     if (alarmes != nullptr) {
         const DateLocale maintenant = horloge.locale();
         c.journal_alarmes_partage->avec([&](JournalAlarmes& journal) {
-            fusionner_alarmes(journal, nom_alarmes, "w:", *alarmes, maintenant);
+            fusionner_alarmes(journal, systeme.nom, "w:", *alarmes, maintenant);
         });
     }
 
@@ -218,6 +262,7 @@ asio::awaitable<void> passe_communication(ContexteTache& c) {
     const std::optional<InstantaneSysteme> systeme = instantane(c, indice);
     const std::optional<CibleAutomate> cible =
         systeme ? std::optional<CibleAutomate>(systeme->cible) : std::nullopt;
+    reporter_noms_disparus(c);
 
     // 3. Changement de cible : l'ancienne connexion se ferme, l'attente et le
     //    chien de garde repartent de zéro.

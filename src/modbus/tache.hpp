@@ -78,6 +78,29 @@ void signaler_alarme_comm(const PartagePtr<JournalAlarmes>& journal_alarmes, con
                           const std::optional<AlarmeCommunication>& alarme,
                           const Horloge& horloge = *horloge_systeme());
 
+// Un système du projet tel qu'un passage l'a vu : son nom et sa cible, telle
+// qu'écrite dans le projet.
+struct SystemeVu {
+    std::string nom;
+    std::string ip;
+    std::uint16_t port = 0;
+    std::uint8_t unit_id = 0;
+};
+
+// Un nom de système que plus aucun système ne porte depuis le passage
+// précédent. `nouveau` : le système au même rang, avec la même cible, porte ce
+// nouveau nom (il a été renommé) ; sinon le système a disparu (supprimé, ou
+// projet remplacé).
+struct NomDisparu {
+    std::string ancien;
+    std::optional<std::string> nouveau;
+    bool operator==(const NomDisparu&) const = default;
+};
+
+// Compare les systèmes du projet à ceux du passage précédent (`vus`, mis à
+// jour) et rend les noms disparus. Sans changement, rien n'est alloué.
+std::vector<NomDisparu> suivre_noms(std::vector<SystemeVu>& vus, const Projet& projet);
+
 // Ce que la tâche garde d'un passage au suivant.
 struct EtatTache {
     std::optional<CibleAutomate> cible_courante;   // la cible du passage précédent
@@ -90,6 +113,10 @@ struct EtatTache {
     PlanLecture plan;
     MemoireSeries series;
     MemoireAlarmes alarmes;
+    // Les systèmes vus au dernier instantané, et les noms disparus depuis le
+    // précédent, que le passage reporte dans le journal des alarmes.
+    std::vector<SystemeVu> systemes_vus;
+    std::vector<NomDisparu> noms_disparus;
 };
 
 // La connexion au système interrogé vient d'être (r)ouverte : elle devient
@@ -123,8 +150,16 @@ struct InstantaneSysteme {
 
 // Étape 2 : l'instantané du système d'indice donné (rien quand il n'existe
 // pas), le plan de la tâche refait sous le même verrou si les composants ont
-// changé (ses plages restent alors à refaire, planifier(plan)).
+// changé (ses plages restent alors à refaire, planifier(plan)). Les noms de
+// systèmes disparus depuis le passage précédent sont relevés sous le même
+// verrou (`etat.noms_disparus`).
 std::optional<InstantaneSysteme> instantane(ContexteTache& contexte, std::size_t indice);
+
+// Juste après l'instantané, verrou du projet rendu : les alarmes actives d'un
+// système renommé passent à son nouveau nom, celles d'un système disparu
+// prennent fin. Sans cela elles resteraient actives jusqu'à la fin du
+// programme : aucune fusion ne vient plus pour un nom que rien ne porte.
+void reporter_noms_disparus(ContexteTache& contexte);
 
 // Étapes 13 à 17, une fois tout lu : chien de garde, valeurs vivantes,
 // alarmes, tendances et état publié.

@@ -6,7 +6,22 @@
 #include <mutex>
 #include <utility>
 
+#ifdef SIRVANE_MESURE_VERROUS
+#include "modele/mesure_verrous.hpp"
+#endif
+
 namespace sirvane {
+
+#ifdef SIRVANE_MESURE_VERROUS
+template <class T>
+using PriseVerrou = mesure::Prise<T>;
+#else
+// Hors construction de mesure : rien à noter, rien à payer.
+template <class T>
+struct PriseVerrou {
+    void acquis() {}
+};
+#endif
 
 template <class T>
 class Partage {
@@ -20,11 +35,12 @@ public:
     // Accès sous le verrou, le temps de vie de l'objet rendu.
     class Acces {
     public:
-        Acces(std::mutex& m, T& v) : verrou_(m), valeur_(v) {}
+        Acces(std::mutex& m, T& v) : verrou_(m), valeur_(v) { prise_.acquis(); }
         T& operator*() { return valeur_; }
         T* operator->() { return &valeur_; }
 
     private:
+        [[no_unique_address]] PriseVerrou<T> prise_;  // avant le verrou : rendue après lui
         std::unique_lock<std::mutex> verrou_;
         T& valeur_;
     };
@@ -34,13 +50,17 @@ public:
     // Exécute f(valeur) sous le verrou et rend son résultat.
     template <class F>
     decltype(auto) avec(F&& f) {
+        PriseVerrou<T> prise;
         std::lock_guard<std::mutex> verrou(mutex_);
+        prise.acquis();
         return std::forward<F>(f)(valeur_);
     }
 
     // Copie de la valeur, prise sous le verrou.
     T copie() {
+        PriseVerrou<T> prise;
         std::lock_guard<std::mutex> verrou(mutex_);
+        prise.acquis();
         return valeur_;
     }
 

@@ -19,6 +19,7 @@ std::optional<std::filesystem::path> DialoguesScriptes::ouvrir_fichier(const std
     appel.filtres = filtres;
     appel.titre = titre;
     appels.push_back(std::move(appel));
+    if (pendant) pendant(appels.back());
     return prochaine_reponse();
 }
 
@@ -31,6 +32,7 @@ std::optional<std::filesystem::path> DialoguesScriptes::enregistrer_fichier(
     appel.nom_propose = nom_propose;
     appel.titre = titre;
     appels.push_back(std::move(appel));
+    if (pendant) pendant(appels.back());
     return prochaine_reponse();
 }
 
@@ -41,6 +43,7 @@ void DialoguesScriptes::boite_message(NiveauMessage niveau, const std::string& t
     appel.niveau = niveau;
     appel.texte = texte;
     appels.push_back(std::move(appel));
+    if (pendant) pendant(appels.back());
 }
 
 std::vector<AppelDialogue> DialoguesScriptes::appels_de(AppelDialogue::Genre genre) const {

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,9 @@ public:
 
     std::deque<std::optional<std::filesystem::path>> reponses;
     std::vector<AppelDialogue> appels;
+    // Appelé pendant chaque dialogue, avant sa réponse : un essai y tient le
+    // dialogue ouvert (il attend un évènement) comme le ferait l'utilisateur.
+    std::function<void(const AppelDialogue&)> pendant;
 
     // Les appels d'un genre, dans l'ordre.
     std::vector<AppelDialogue> appels_de(AppelDialogue::Genre genre) const;

@@ -10,7 +10,6 @@
 
 #include "application/imgui_sans_fenetre.hpp"
 #include "application/synoptique/consigne.hpp"
-#if SIRVANE_AVEC_AUTOMATE_SIMULE
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -18,7 +17,6 @@
 #include "modbus/runtime.hpp"
 #include "modbus/tache.hpp"
 #include "pair/serveur_modbus.hpp"
-#endif
 
 namespace sirvane {
 namespace {
@@ -368,7 +366,6 @@ TEST(FenetreConsigne, UnNombreTapeHorsBornesEstRefuseAvecLaBorne) {
     EXPECT_EQ(banc.erreur, std::optional<std::string>("La valeur doit être au plus 100"));
 }
 
-#if SIRVANE_AVEC_AUTOMATE_SIMULE
 // De bout en bout : « 42,5 » tapé dans la fenêtre, la commande par le vrai
 // canal, la vraie tâche de communication, et le mot écrit dans l'automate
 // simulé (libmodbus).
@@ -412,7 +409,6 @@ TEST(FenetreConsigne, UneVirguleTapeeEcritLeBonMotDansLAutomate) {
     ASSERT_TRUE(attendre([&] { return serveur.mot(20) == 85; })) << "mot lu : " << serveur.mot(20);
     EXPECT_FALSE(etat->copie().erreur_ecriture.has_value());
 }
-#endif
 
 }  // namespace
 }  // namespace sirvane

@@ -195,7 +195,9 @@ TEST(PlaceVolet, ToutLeVoletEstAtteignableALaTailleParDefaut) {
         ASSERT_NE(volet, nullptr);
         const float visible = volet->InnerRect.GetWidth() - 2.0f * volet->WindowPadding.x;
         EXPECT_LE(volet->ContentSize.x, visible + 0.5f) << "largeur du contenu " << volet->ContentSize.x;
-        if (volet->ContentSize.y > volet->InnerRect.GetHeight()) EXPECT_TRUE(volet->ScrollbarY);
+        if (volet->ContentSize.y > volet->InnerRect.GetHeight()) {
+            EXPECT_TRUE(volet->ScrollbarY);
+        }
     }
 }
 

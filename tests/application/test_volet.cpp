@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <thread>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -18,7 +20,10 @@
 #include "annulation/texte_composant.hpp"
 #include "application/test_coquille_outils.hpp"
 #include "es/textes_symboles.hpp"
+#include "modbus/runtime.hpp"
+#include "modbus/tache.hpp"
 #include "modele/json.hpp"
+#include "pair/serveur_modbus.hpp"
 #include "symboles/import.hpp"
 
 namespace sirvane {
@@ -347,6 +352,94 @@ TEST(VoletSysteme, SupprimerLImageNeTouchePasAuxFichiersHorsDuDossierDuProjet) {
         EXPECT_FALSE(b.projet_enregistre()[0].image_fond);
         EXPECT_EQ(fs::exists(fichier), !k.supprime);
     }
+}
+
+// Un dialogue du volet reste ouvert pendant que l'utilisateur choisit : la
+// vraie tâche de communication, sur l'automate simulé, doit continuer
+// d'interroger l'automate (le verrou du projet n'est pas tenu), puis le
+// résultat du dialogue arrive dans le système édité. Le chien de garde bat
+// pendant toute l'attente : aucun arrêt ne doit être signalé à la fermeture.
+TEST(VoletSysteme, UnDialogueOuvertNArretePasLaCommunication) {
+    struct Cas {
+        const char* bouton;
+        const char* reponse;  // fichier répondu, dans le dossier de l'essai
+        AppelDialogue::Genre genre_tenu;
+    };
+    const Cas cas[] = {
+        {"📁 Importer une image...", "vue.png", AppelDialogue::Genre::Ouvrir},
+        {"📥 Importer (.smbp / .csv)…", "table.csv", AppelDialogue::Genre::Ouvrir},
+        {"📥 Importer (.smbp / .csv)…", "vide.csv", AppelDialogue::Genre::Message},  // la boîte d'erreur tenue ouverte
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(std::string(k.bouton) + " " + k.reponse);
+        pair::ServeurModbus serveur;
+        Machine m = systeme_essai();
+        m.port = serveur.port();
+        m.unit_id = 1;
+        m.widgets = {composant(VoyantTor{}, "WATCHDOG", TypeAdresse::BitM, 0)};
+        BancVolet b({m});
+        essais::ecrire_fichier(b.c.dossier / "vue.png", "image");
+        essais::ecrire_fichier(b.c.dossier / "vide.csv", "rien;ici\n");
+        fs::copy_file(fs::path(SIRVANE_DONNEES_TESTS) / "symboles" / "table_bom.csv", b.c.dossier / "table.csv");
+        const ObjetsApplication& o = b.c.objets;
+        Runtime runtime(2);
+        runtime.lancer_tache(tache_communication(o.projet_partage, o.systeme_courant_partage,
+                                                 std::move(b.c.canal.reception_commandes), o.etat_communication_partage,
+                                                 o.journal_echanges_partage, o.journal_alarmes_partage,
+                                                 o.pannes_partagees, o.tendances_partagees));
+
+        // Le dialogue tenu ouvert : il attend que l'automate ait reçu huit
+        // requêtes de plus (limite large), en faisant battre le chien de garde
+        // à chaque requête.
+        bool toujours_interroge = false;
+        b.c.dialogues->pendant = [&](const AppelDialogue& appel) {
+            if (appel.genre != k.genre_tenu) return;
+            const std::size_t depart = serveur.requetes_recues();
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            std::size_t vues = depart;
+            while (vues < depart + 8 && std::chrono::steady_clock::now() < limite) {
+                if (serveur.requetes_recues() != vues) {
+                    vues = serveur.requetes_recues();
+                    serveur.regler_bit(0, !serveur.bit(0));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            toujours_interroge = vues >= depart + 8;
+        };
+        b.c.dialogues->repondre(b.c.dossier / k.reponse);
+        b.activer(b.id({k.bouton}));
+        EXPECT_TRUE(toujours_interroge) << "la tâche attendait le verrou du projet pendant le dialogue";
+        EXPECT_EQ(compter_actives(o.journal_alarmes_partage->copie()), 0u);
+
+        const Machine apres = b.projet_enregistre()[0];
+        if (std::string(k.reponse) == "vue.png") {
+            EXPECT_EQ(apres.image_fond, std::optional<std::string>("images/vue.png"));
+        } else if (std::string(k.reponse) == "table.csv") {
+            EXPECT_EQ(apres.symboles, importer_symboles(b.c.dossier / "table.csv").valeur());
+        } else {
+            EXPECT_TRUE(apres.symboles.empty());
+        }
+        b.c.dialogues->pendant = nullptr;
+    }
+}
+
+// Le système édité a disparu pendant le dialogue : rien n'est appliqué à un
+// autre système.
+TEST(VoletSysteme, ResultatDuDialogueIgnoreSiLeSystemeADisparu) {
+    Machine autre = systeme_essai();
+    autre.nom = "Presse";
+    BancVolet b({systeme_essai(), autre});
+    const fs::path table = fs::path(SIRVANE_DONNEES_TESTS) / "symboles" / "table_bom.csv";
+    b.c.dialogues->pendant = [&](const AppelDialogue&) {
+        b.app.projet_partage->avec([](Projet& p) { p.erase(p.begin()); });
+    };
+    b.c.dialogues->repondre(table);
+    b.activer(b.id({"📥 Importer (.smbp / .csv)…"}));
+    ASSERT_EQ(b.c.dialogues->appels.size(), 1u);
+    const Projet p = b.projet();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_TRUE(p[0].symboles.empty());
+    EXPECT_EQ(b.modifications, 0);
 }
 
 TEST(VoletSysteme, SansSystemeCourantLeVoletEstVide) {

@@ -49,6 +49,14 @@ protected:
         return attendre(runtime, envoyer_ecriture(*client, commande, journal));
     }
 
+    // Le serveur voit `n` liaisons ouvertes, attendu au plus 30 s.
+    bool attendre_liaisons(std::size_t n) {
+        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (serveur.liaisons_ouvertes() != n && std::chrono::steady_clock::now() < fin)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return serveur.liaisons_ouvertes() == n;
+    }
+
     std::vector<EchangeModbus> echanges() {
         auto j = journal->copie();
         return {j.echanges.begin(), j.echanges.end()};
@@ -162,7 +170,9 @@ TEST_F(Connexion, ConnexionSansReponseAbandonneeApresSonDelai) {
         ::connect(s, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
         remplissage.push_back(s);
     }
-    std::this_thread::sleep_for(50ms);
+    // La file est pleine quand une des connexions de remplissage y est entrée
+    // (elle est alors établie) ; les autres restent pendantes.
+    ASSERT_GE(pair::attendre_une_connectee(remplissage.data(), static_cast<int>(remplissage.size()), 30000), 0);
 
     const auto depart = std::chrono::steady_clock::now();
     auto r = connecter({"127.0.0.1", port, 1});
@@ -471,12 +481,10 @@ TEST_F(Connexion, EchecsDEcriture) {
 
 TEST_F(Connexion, DeconnecterFermeSansRienConsigner) {
     ouvrir();
-    for (int i = 0; i < 100 && serveur.liaisons_ouvertes() != 1; ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(serveur.liaisons_ouvertes(), 1u);
+    ASSERT_TRUE(attendre_liaisons(1));
     const auto depart = std::chrono::steady_clock::now();
     attendre(runtime, deconnecter(std::move(*client)));
     EXPECT_LT(std::chrono::steady_clock::now() - depart, limite_deconnexion + 200ms);
     EXPECT_TRUE(echanges().empty());
-    for (int i = 0; i < 100 && serveur.liaisons_ouvertes() != 0; ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(serveur.liaisons_ouvertes(), 0u);
+    EXPECT_TRUE(attendre_liaisons(0));
 }

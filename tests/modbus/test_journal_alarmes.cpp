@@ -200,6 +200,63 @@ TEST(JournalAlarmes, Fusion) {
     }
 }
 
+// Un système renommé garde ses alarmes actives sous son nouveau nom ; un
+// système disparu voit les siennes prendre fin. Le reste du journal ne bouge pas.
+TEST(JournalAlarmes, ChangementDeNomDUnSysteme) {
+    struct Cas {
+        const char* nom;
+        std::vector<Ligne> avant;
+        std::optional<std::string> nouveau;  // rien : le système « S » a disparu
+        std::vector<Ligne> apres;
+    };
+    const Cas cas[] = {
+        {"les entrées actives des deux familles suivent le nom, les finies le gardent",
+         {{"S", "comm:liaison", true}, {"S", "w:0:voyant", true}, {"S", "comm:refus", false}},
+         "S 2",
+         {{"S 2", "comm:liaison", true}, {"S 2", "w:0:voyant", true}, {"S", "comm:refus", false}}},
+        {"une clé déjà active sous le nouveau nom : l'ancienne entrée prend fin",
+         {{"T", "comm:liaison", true}, {"S", "comm:liaison", true}, {"S", "w:1:haute", true}},
+         "T",
+         {{"T", "comm:liaison", true}, {"S", "comm:liaison", false}, {"T", "w:1:haute", true}}},
+        {"les autres systèmes ne sont pas touchés",
+         {{"S", "comm:arret", true}, {"s", "comm:arret", true}, {"S 2", "comm:refus", false}},
+         "S 2",
+         {{"S 2", "comm:arret", true}, {"s", "comm:arret", true}, {"S 2", "comm:refus", false}}},
+        {"un système disparu : ses entrées actives prennent fin",
+         {{"S", "comm:liaison", true}, {"S", "w:0:voyant", true}, {"T", "w:0:voyant", true}},
+         std::nullopt,
+         {{"S", "comm:liaison", false}, {"S", "w:0:voyant", false}, {"T", "w:0:voyant", true}}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        JournalAlarmes j = journal_de(c.avant);
+        j.entrees[0].acquittee = a_la_seconde(5);
+        if (c.nouveau)
+            renommer_alarmes(j, "S", *c.nouveau, a_la_seconde(30));
+        else
+            terminer_alarmes(j, "S", a_la_seconde(30));
+        EXPECT_EQ(lignes_de(j), c.apres);
+        for (std::size_t i = 0; i < j.entrees.size(); ++i) {
+            // Heures d'apparition, d'acquittement et messages : ceux d'avant.
+            EXPECT_EQ(j.entrees[i].apparue, a_la_seconde(0));
+            EXPECT_EQ(j.entrees[i].message, "message " + c.avant[i].cle);
+            EXPECT_EQ(j.entrees[i].acquittee.has_value(), i == 0);
+            if (c.avant[i].active && !c.apres[i].active) {
+                EXPECT_EQ(j.entrees[i].disparue, a_la_seconde(30));
+            }
+            if (!c.avant[i].active) {
+                EXPECT_EQ(j.entrees[i].disparue, a_la_seconde(1));
+            }
+        }
+        // Jamais deux entrées actives pour un même système et une même clé.
+        std::vector<std::pair<std::string, std::string>> actives;
+        for (const EntreeJournal& e : j.entrees)
+            if (!e.disparue) actives.emplace_back(e.systeme, e.cle);
+        std::sort(actives.begin(), actives.end());
+        EXPECT_EQ(std::adjacent_find(actives.begin(), actives.end()), actives.end());
+    }
+}
+
 TEST(JournalAlarmes, LeMessageResteCeluiDeLApparition) {
     JournalAlarmes j;
     Machine m = machine({cadre("P", 85.0, std::nullopt, 80.0)});

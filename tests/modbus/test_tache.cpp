@@ -604,15 +604,19 @@ TEST(TacheBoucle, SuitLeSystemeEtSAbandonneALArret) {
     serveur.regler_mot(12, 345);
     auto projet = partager<Projet>(Projet{systeme("Four", serveur.port(), {composant("Mesure", TypeAdresse::MotMW, 12)})});
     auto etat = partager<EtatCommunication>();
+    auto echanges = partager<JournalEchanges>();
     auto canal = canal_commandes();
     auto runtime = std::make_unique<Runtime>(2);
     runtime->lancer_tache(tache_communication(projet, partager<std::size_t>(0), std::move(canal.reception_commandes), etat,
-                                        partager<JournalEchanges>(), partager<JournalAlarmes>(),
-                                        partager<PannesSimulees>(), partager<HistoriqueTendances>()));
+                                              echanges, partager<JournalAlarmes>(), partager<PannesSimulees>(),
+                                              partager<HistoriqueTendances>()));
 
-    auto attendre = [](auto condition) {
-        const auto limite = steady_clock::now() + seconds(5);
-        while (!condition() && steady_clock::now() < limite) {
+    // Chaque attente guette son évènement, avec une limite large : une machine
+    // chargée ralentit l'essai sans le faire échouer.
+    constexpr auto limite = seconds(30);
+    auto attendre = [&](auto condition) {
+        const auto fin = steady_clock::now() + limite;
+        while (!condition() && steady_clock::now() < fin) {
             std::this_thread::sleep_for(milliseconds(10));
         }
         return condition();
@@ -624,21 +628,116 @@ TEST(TacheBoucle, SuitLeSystemeEtSAbandonneALArret) {
     canal.envoi_commandes.envoyer(CommandeEcriture{"127.0.0.1", serveur.port(), 1, 12, 678, TypeAdresse::MotMW});
     ASSERT_TRUE(attendre([&] { return projet->copie()[0].widgets[0].valeur_courante == 678.0; }));
 
-    // Des passages espacés d'au moins 150 ms : pas plus de 8 requêtes en 1 s.
-    const std::size_t avant = serveur.requetes_recues();
-    std::this_thread::sleep_for(seconds(1));
-    const std::size_t en_une_seconde = serveur.requetes_recues() - avant;
-    EXPECT_GE(en_une_seconde, 3u);
-    EXPECT_LE(en_une_seconde, 8u);
+    // Les passages continuent, et jamais à moins de 150 ms l'un de l'autre :
+    // l'écart se lit sur les heures des lectures consignées par la tâche
+    // elle-même (fin de chaque échange), pas sur le temps de l'essai. Une
+    // lecture par passage ; entre deux fins de lecture, il y a au moins la
+    // pause et la lecture suivante. Quelques ms de marge pour l'horloge locale.
+    const std::size_t traitees = serveur.reponses_envoyees();
+    ASSERT_TRUE(serveur.attendre_traitees(traitees + 6, duration_cast<milliseconds>(limite)));
+    std::vector<DateLocale> lectures;
+    for (const EchangeModbus& e : echanges->copie().echanges) {
+        if (e.sens == SensEchange::Lecture) lectures.push_back(e.heure);
+    }
+    ASSERT_GE(lectures.size(), 6u);
+    for (std::size_t i = 1; i < lectures.size(); ++i) {
+        EXPECT_GE(lectures[i].instant - lectures[i - 1].instant, milliseconds(145)) << "lecture " << i;
+    }
 
-    // Lecture en attente d'une réponse lente : l'arrêt n'attend pas.
-    serveur.retarder_reponses(milliseconds(3000), 100);
+    // Lecture en attente d'une réponse qui ne viendrait qu'après 60 s :
+    // l'arrêt du runtime ne l'attend pas.
+    serveur.retarder_reponses(milliseconds(60000), 100);
     const std::size_t recues = serveur.requetes_recues();
     ASSERT_TRUE(attendre([&] { return serveur.requetes_recues() > recues; }));
-    const auto debut = steady_clock::now();
-    runtime.reset();
-    EXPECT_LT(steady_clock::now() - debut, milliseconds(400));
+    auto arret = std::async(std::launch::async, [&] { runtime.reset(); });
+    EXPECT_EQ(arret.wait_for(limite), std::future_status::ready) << "l'arrêt attend la réponse en retard";
+    arret.get();
     canal.envoi_commandes.envoyer(CommandeEcriture{});  // la tâche partie, la commande se perd
+}
+
+// Ce que la tâche relève quand les systèmes du projet changent entre deux
+// passages : un nom que plus rien ne porte, renommé ou disparu.
+TEST(TacheNoms, NomsDisparusEntreDeuxInstantanes) {
+    const auto sys = [](std::string nom, std::string ip = "10.0.0.1", std::uint16_t port = 502) {
+        Machine m;
+        m.nom = std::move(nom);
+        m.ip = std::move(ip);
+        m.port = port;
+        return m;
+    };
+    struct Cas {
+        const char* nom;
+        Projet avant;
+        Projet apres;
+        std::vector<NomDisparu> attendus;
+    };
+    const Cas cas[] = {
+        {"rien de changé", {sys("A"), sys("B")}, {sys("A"), sys("B")}, {}},
+        {"renommé au même rang, même cible", {sys("A"), sys("B")}, {sys("A"), sys("B 2")}, {{"B", "B 2"}}},
+        {"renommé et changé de cible : traité comme disparu", {sys("A")}, {sys("C", "10.0.0.9")}, {{"A", std::nullopt}}},
+        {"supprimé", {sys("A"), sys("B")}, {sys("B")}, {{"A", std::nullopt}}},
+        {"un système ajouté ou une cible changée n'efface aucun nom",
+         {sys("A")}, {sys("A", "10.0.0.2"), sys("Nouveau Système 2")}, {}},
+        {"deux systèmes du même nom : le nom reste porté par l'autre",
+         {sys("A"), sys("A", "10.0.0.2")}, {sys("A"), sys("Z", "10.0.0.2")}, {}},
+        {"projet vidé", {sys("A"), sys("A", "10.0.0.2")}, {}, {{"A", std::nullopt}}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::vector<SystemeVu> vus;
+        EXPECT_TRUE(suivre_noms(vus, c.avant).empty());
+        EXPECT_EQ(suivre_noms(vus, c.apres), c.attendus);
+        EXPECT_TRUE(suivre_noms(vus, c.apres).empty()) << "un changement n'est relevé qu'une fois";
+    }
+}
+
+// Renommer un système injoignable pendant qu'on tape son nom : une seule
+// alarme de communication active, sous le dernier nom, avec son heure
+// d'apparition ; puis le système supprimé, plus aucune alarme active.
+TEST_F(Tache, RenommerUnSystemeInjoignableNeLaissePasDAlarmeOrpheline) {
+    projet({systeme("Nouveau Système 2", port_ferme(), {composant("Mesure", TypeAdresse::MotMW, 3)})});
+    passe();
+    ASSERT_EQ(alarmes_ouvertes(), std::vector<std::string>{"comm:liaison"});
+    const DateLocale apparue = alarmes().entrees.front().apparue;
+    for (const char* nom : {"Poste", "Poste 2", "Poste 2 — électrovanne"}) {
+        contexte_.projet_partage->avec([&](Projet& p) { p[0].nom = nom; });
+        horloge_->avancer(milliseconds(2100));  // une nouvelle tentative de connexion
+        passe();
+        SCOPED_TRACE(nom);
+        const JournalAlarmes j = alarmes();
+        EXPECT_EQ(compter_actives(j), 1u);
+        EXPECT_EQ(j.entrees.size(), 1u);
+        EXPECT_EQ(j.entrees.front().systeme, nom);
+        EXPECT_EQ(j.entrees.front().apparue, apparue);
+    }
+    contexte_.projet_partage->avec([](Projet& p) { p.clear(); });
+    passe();
+    EXPECT_EQ(compter_actives(alarmes()), 0u);
+    EXPECT_EQ(alarmes().entrees.front().systeme, "Poste 2 — électrovanne");
+}
+
+// Le nom change pendant une lecture qui échoue : l'alarme levée sous l'ancien
+// nom (celui de l'instantané) passe au nouveau dès le passage suivant.
+TEST_F(Tache, RenommeAuMilieuDUnPassage) {
+    projet({systeme("Four", serveur_.port(), {composant("Mesure", TypeAdresse::MotMW, 3)})});
+    serveur_.retarder_reponses(milliseconds(1500), 1);  // au-delà des 500 ms d'une requête
+    auto fin = runtime_.lancer_futur(passe_communication(contexte_));
+    const auto limite = steady_clock::now() + seconds(30);
+    while (serveur_.requetes_recues() == 0 && steady_clock::now() < limite) {
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    ASSERT_EQ(serveur_.requetes_recues(), 1u);
+    contexte_.projet_partage->avec([](Projet& p) { p[0].nom = "Four 2"; });
+    ASSERT_EQ(fin.wait_for(seconds(30)), std::future_status::ready);
+    fin.get();
+    ASSERT_EQ(alarmes_ouvertes(), std::vector<std::string>{"comm:liaison"});
+    EXPECT_EQ(alarmes().entrees.front().systeme, "Four");
+
+    passe();
+    const JournalAlarmes j = alarmes();
+    ASSERT_EQ(j.entrees.size(), 1u);
+    EXPECT_EQ(j.entrees.front().systeme, "Four 2");
+    EXPECT_FALSE(j.entrees.front().disparue);
 }
 
 TEST_F(Tache, DeuxSystemesDeMemeCibleGardentConnexionEtChienDeGarde) {

@@ -55,6 +55,32 @@ inline void fermer_prise(int prise) {
 #endif
 }
 
+// Attend, au plus `limite_ms`, qu'une des prises (connexions non bloquantes
+// en cours) soit connectée ; rend son rang, ou -1.
+inline int attendre_une_connectee(const int* prises, int nombre, int limite_ms) {
+    fd_set ecriture;
+    FD_ZERO(&ecriture);
+    int plus_grande = 0;
+    for (int i = 0; i < nombre; ++i) {
+#ifdef _WIN32
+        FD_SET(static_cast<SOCKET>(prises[i]), &ecriture);
+#else
+        FD_SET(prises[i], &ecriture);
+#endif
+        if (prises[i] > plus_grande) plus_grande = prises[i];
+    }
+    timeval delai{limite_ms / 1000, (limite_ms % 1000) * 1000};
+    if (::select(plus_grande + 1, nullptr, &ecriture, nullptr, &delai) <= 0) return -1;
+    for (int i = 0; i < nombre; ++i) {
+#ifdef _WIN32
+        if (FD_ISSET(static_cast<SOCKET>(prises[i]), &ecriture)) return i;
+#else
+        if (FD_ISSET(prises[i], &ecriture)) return i;
+#endif
+    }
+    return -1;
+}
+
 inline void sans_delai_nagle(int prise) {
     int un = 1;
     ::setsockopt(prise, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&un), sizeof un);

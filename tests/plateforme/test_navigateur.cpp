@@ -63,7 +63,7 @@ TEST(LanceurSysteme, ArgumentsPassesTelsQuels) {
     LanceurSysteme lanceur;
     ASSERT_TRUE(lanceur.lancer({"touch", cible.native()}).ok());
 
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!std::filesystem::exists(cible) && std::chrono::steady_clock::now() < limite) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -187,11 +187,12 @@ TEST(NavigateurSysteme, LesPlaintesDeXdgOpenNeViennentPasSurLaSortieDErreur) {
         NavigateurSysteme navigateur;
         navigateur.ouvrir("https://exemple.test/prise-en-main");
     }
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // La marque n'est posée qu'après la plainte : une fois là, tout ce que le
+    // script devait écrire l'est déjà, il n'y a rien de plus à attendre.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!std::filesystem::exists(marque) && std::chrono::steady_clock::now() < limite) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // le temps que le script se termine
     const std::string erreurs = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(std::filesystem::exists(marque)) << "le faux xdg-open n'a pas été lancé";
     EXPECT_EQ(erreurs, "");

@@ -110,21 +110,11 @@ void ligne_port_unit_id(std::uint16_t& port, std::uint8_t& unit_id, bool& modifi
     bulle("Identifiant d'esclave Modbus. 255 convient au M221 ; 1 pour certaines passerelles.");
 }
 
-void ligne_table_symboles(std::vector<Symbole>& symboles, Dialogues& dialogues, bool& modifie) {
+void ligne_table_symboles(std::vector<Symbole>& symboles, bool& importer, bool& modifie) {
     ImGui::AlignTextToFramePadding();
     ImGui::Text("Symboles automate : %zu", symboles.size());
     a_la_suite_si_place(largeur_bouton("📥 Importer (.smbp / .csv)…"));
-    if (ImGui::Button("📥 Importer (.smbp / .csv)…")) {
-        if (const auto chemin = dialogues.ouvrir_fichier(filtres_import_symboles(), std::nullopt)) {
-            auto lus = importer_symboles(*chemin);
-            if (lus.ok()) {
-                symboles = std::move(lus.valeur());
-                modifie = true;
-            } else {
-                dialogues.boite_message(NiveauMessage::Avertissement, "Import des symboles", lus.erreur());
-            }
-        }
-    }
+    if (ImGui::Button("📥 Importer (.smbp / .csv)…")) importer = true;
     bulle("Projet EcoStruxure Machine Expert Basic (.smbp) ou export CSV de la table des symboles");
     if (!symboles.empty()) {
         a_la_suite_si_place(largeur_bouton("✖##oublier_symboles"));
@@ -220,55 +210,66 @@ bool copier_en_remplacant(const fs::path& source, const fs::path& destination) {
 
 }  // namespace
 
-bool importer_image_fond(Projet& projet, std::size_t indice, const fs::path& choisi, const fs::path& dossier_projet) {
-    if (indice >= projet.size()) return false;
-    Machine& machine = projet[indice];
+std::optional<std::string> copier_image_fond(const fs::path& choisi, const fs::path& dossier_projet) {
     std::error_code ec;
     const fs::path dossier_images = dossier_projet / "images";
     fs::create_directories(dossier_images, ec);  // un échec se voit à la copie
     // Seul le nom du fichier choisi compte : la copie reste dans « images ».
     const fs::path nom = choisi.filename();
-    if (nom.empty() || nom == "." || nom == "..") return false;
+    if (nom.empty() || nom == "." || nom == "..") return std::nullopt;
     const fs::path destination = dossier_images / nom;
-    if (!meme_fichier(choisi, destination) && !copier_en_remplacant(choisi, destination)) return false;
-    // L'ancienne image, une fois la nouvelle en place, sauf si elle sert encore.
-    if (machine.image_fond && !image_partagee(projet, indice, *machine.image_fond)) {
-        const auto ancienne = fichier_image(dossier_projet, *machine.image_fond);
-        if (ancienne && fs::is_regular_file(*ancienne, ec) && !meme_fichier(*ancienne, destination)) fs::remove(*ancienne, ec);
-    }
+    if (!meme_fichier(choisi, destination) && !copier_en_remplacant(choisi, destination)) return std::nullopt;
     std::string texte = "images/" + texte_chemin(nom);
     for (char& c : texte)
         if (c == '\\') c = '/';
-    machine.image_fond = std::move(texte);
+    return texte;
+}
+
+std::optional<fs::path> poser_image_fond(Projet& projet, std::size_t indice, const std::string& image_fond,
+                                         const fs::path& dossier_projet) {
+    if (indice >= projet.size()) return std::nullopt;
+    Machine& machine = projet[indice];
+    std::optional<fs::path> a_supprimer;
+    // L'ancienne image, sauf si elle sert encore ou si c'est la nouvelle.
+    if (machine.image_fond && !image_partagee(projet, indice, *machine.image_fond)) {
+        const auto ancienne = fichier_image(dossier_projet, *machine.image_fond);
+        const auto nouvelle = fichier_image(dossier_projet, image_fond);
+        if (ancienne && !(nouvelle && meme_fichier(*ancienne, *nouvelle))) a_supprimer = ancienne;
+    }
+    machine.image_fond = image_fond;
+    return a_supprimer;
+}
+
+std::optional<fs::path> retirer_image_fond(Projet& projet, std::size_t indice,
+                                           const std::optional<fs::path>& dossier_projet) {
+    if (indice >= projet.size()) return std::nullopt;
+    Machine& machine = projet[indice];
+    if (!machine.image_fond) return std::nullopt;
+    std::optional<fs::path> a_supprimer;
+    if (dossier_projet && !image_partagee(projet, indice, *machine.image_fond))
+        a_supprimer = fichier_image(*dossier_projet, *machine.image_fond);
+    machine.image_fond.reset();
+    return a_supprimer;
+}
+
+bool supprimer_fichier_image(const fs::path& fichier) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fichier, ec)) return false;
+    fs::remove(fichier, ec);
+    if (ec) {
+        std::fprintf(stderr, "%s\n", fmt::format("Impossible de supprimer l'image : {}", texte_erreur(ec)).c_str());
+        return false;
+    }
     return true;
 }
 
-void supprimer_image_fond(Projet& projet, std::size_t indice, const std::optional<fs::path>& dossier_projet) {
-    if (indice >= projet.size()) return;
-    Machine& machine = projet[indice];
-    if (!machine.image_fond) return;
-    if (dossier_projet && !image_partagee(projet, indice, *machine.image_fond)) {
-        const auto fichier = fichier_image(*dossier_projet, *machine.image_fond);
-        std::error_code ec;
-        if (fichier && fs::is_regular_file(*fichier, ec)) {
-            fs::remove(*fichier, ec);
-            if (ec) std::fprintf(stderr, "%s\n", fmt::format("Impossible de supprimer l'image : {}", texte_erreur(ec)).c_str());
-        }
-    }
-    machine.image_fond.reset();
-}
-
-void ligne_image_fond(Projet& projet, std::size_t indice, Dialogues& dialogues, const std::optional<fs::path>& dossier_projet,
-                      bool& modifie) {
-    if (ImGui::Button("📁 Importer une image...")) {
-        if (const auto choisi = dialogues.ouvrir_fichier(filtres_image_fond(), std::nullopt)) {
-            if (dossier_projet && importer_image_fond(projet, indice, *choisi, *dossier_projet)) modifie = true;
-        }
-    }
+void ligne_image_fond(Projet& projet, std::size_t indice, const std::optional<fs::path>& dossier_projet, bool& importer,
+                      std::optional<fs::path>& a_supprimer, bool& modifie) {
+    if (ImGui::Button("📁 Importer une image...")) importer = true;
     if (projet[indice].image_fond) {
         a_la_suite_si_place(largeur_bouton("❌##image_fond"));
         if (ImGui::Button("❌##image_fond")) {
-            supprimer_image_fond(projet, indice, dossier_projet);
+            a_supprimer = retirer_image_fond(projet, indice, dossier_projet);
             modifie = true;
         }
     }
@@ -283,7 +284,18 @@ bool champ_texte(const char* id, std::string& valeur) {
     return ImGui::InputText(id, &valeur);
 }
 
-void section_systeme(ApplicationSupervision& application, Projet& projet, std::size_t indice, bool& modifie) {
+// Ce que le volet fait une fois le verrou du projet rendu : les dialogues, la
+// lecture de la table des symboles et la copie ou la suppression d'un fichier
+// image ne se font jamais sous ce verrou, que la tâche de communication prend
+// à chaque passage.
+struct Suites {
+    bool importer_symboles = false;
+    bool importer_image = false;
+    std::optional<fs::path> image_a_supprimer;
+};
+
+void section_systeme(ApplicationSupervision& application, Projet& projet, std::size_t indice, Suites& suites,
+                     bool& modifie) {
     Machine& m = projet[indice];
     ImGui::TextUnformatted("⚙️ Propriétés Système");
     ImGui::Separator();
@@ -298,9 +310,7 @@ void section_systeme(ApplicationSupervision& application, Projet& projet, std::s
     if (case_a_la_ligne("%MD / %MF : poids fort en premier", m.mots_poids_fort_en_premier)) modifie = true;
     bulle("Décoché pour le M221 : %MWi contient le poids faible, %MWi+1 le poids fort.");
 
-    if (application.services.dialogues) {
-        ligne_table_symboles(m.symboles, *application.services.dialogues, modifie);
-    }
+    ligne_table_symboles(m.symboles, suites.importer_symboles, modifie);
 
     texte_a_la_ligne("Recopie des E/S dans des %M :");
     bulle("Le M221 ne transmet pas ses %I/%Q en Modbus : le programme les recopie dans des %M. Indiquez où, pour "
@@ -310,28 +320,81 @@ void section_systeme(ApplicationSupervision& application, Projet& projet, std::s
     ligne_recopie_es("%Q0.x → %M", m.recopie_q, 10, modifie);
 
     ImGui::TextUnformatted("Image de fond (Synoptique) :");
-    if (application.services.dialogues) {
-        ligne_image_fond(projet, indice, *application.services.dialogues, application.resoudre_chemin_image(), modifie);
-    }
+    ligne_image_fond(projet, indice, application.resoudre_chemin_image(), suites.importer_image,
+                     suites.image_a_supprimer, modifie);
     const Machine& apres = projet[indice];
     if (apres.image_fond) texte_petit(fmt::format("Relative : {}", *apres.image_fond));
+}
+
+// Reprend le verrou pour appliquer le résultat d'un dialogue, seulement si le
+// système édité est toujours là, au même rang et sous le même nom.
+template <class F>
+bool appliquer_au_systeme(ApplicationSupervision& application, std::size_t indice, const std::string& nom, F&& f) {
+    return application.projet_partage->avec([&](Projet& projet) {
+        if (indice >= projet.size() || projet[indice].nom != nom) return false;
+        f(projet);
+        return true;
+    });
+}
+
+void importer_table_symboles(ApplicationSupervision& application, Dialogues& dialogues, std::size_t indice,
+                             const std::string& nom, bool& modifie) {
+    const auto chemin = dialogues.ouvrir_fichier(filtres_import_symboles(), std::nullopt);
+    if (!chemin) return;
+    auto lus = importer_symboles(*chemin);
+    if (!lus.ok()) {
+        dialogues.boite_message(NiveauMessage::Avertissement, "Import des symboles", lus.erreur());
+        return;
+    }
+    if (appliquer_au_systeme(application, indice, nom,
+                             [&](Projet& projet) { projet[indice].symboles = std::move(lus.valeur()); }))
+        modifie = true;
+}
+
+void importer_image(ApplicationSupervision& application, Dialogues& dialogues, std::size_t indice,
+                    const std::string& nom, bool& modifie) {
+    const auto choisi = dialogues.ouvrir_fichier(filtres_image_fond(), std::nullopt);
+    if (!choisi) return;
+    const auto dossier_projet = application.resoudre_chemin_image();
+    if (!dossier_projet) return;
+    const auto image_fond = copier_image_fond(*choisi, *dossier_projet);
+    if (!image_fond) return;
+    std::optional<fs::path> ancienne;
+    if (appliquer_au_systeme(application, indice, nom, [&](Projet& projet) {
+            ancienne = poser_image_fond(projet, indice, *image_fond, *dossier_projet);
+        }))
+        modifie = true;
+    if (ancienne) (void)supprimer_fichier_image(*ancienne);
 }
 
 }  // namespace
 
 void volet_proprietes(ApplicationSupervision& application, bool& modifie) {
-    auto acces = application.projet_partage->verrouiller();
-    Projet& projet = *acces;
     const std::size_t indice = application.systeme_courant;
-    if (indice >= projet.size()) return;
+    Suites suites;
+    std::string nom;
+    {
+        auto acces = application.projet_partage->verrouiller();
+        Projet& projet = *acces;
+        if (indice >= projet.size()) return;
 
-    section_systeme(application, projet, indice, modifie);
-    ImGui::Dummy(ImVec2(0.0f, 20.0f));
+        section_systeme(application, projet, indice, suites, modifie);
+        ImGui::Dummy(ImVec2(0.0f, 20.0f));
 
-    Machine& machine = projet[indice];
-    const std::vector<PointEs> points = points_es(machine);
-    const std::vector<Symbole> symboles = machine.symboles;
-    section_composant(application, machine, points, symboles, modifie);
+        Machine& machine = projet[indice];
+        const std::vector<PointEs> points = points_es(machine);
+        const std::vector<Symbole> symboles = machine.symboles;
+        section_composant(application, machine, points, symboles, modifie);
+        nom = projet[indice].nom;
+    }
+
+    // Verrou rendu : la tâche de communication continue d'interroger
+    // l'automate pendant que l'utilisateur choisit son fichier.
+    if (suites.image_a_supprimer) (void)supprimer_fichier_image(*suites.image_a_supprimer);
+    Dialogues* dialogues = application.services.dialogues.get();
+    if (dialogues == nullptr) return;
+    if (suites.importer_symboles) importer_table_symboles(application, *dialogues, indice, nom, modifie);
+    if (suites.importer_image) importer_image(application, *dialogues, indice, nom, modifie);
 }
 
 }  // namespace sirvane::edition

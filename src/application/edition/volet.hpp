@@ -2,8 +2,15 @@
 // les propriétés du système courant, puis celles du composant choisi.
 //
 // Chaque réglage est lié directement à un champ du projet partagé, sous son
-// verrou tenu pendant tout le dessin du volet ; `modifie` dit à l'appelant
+// verrou tenu pendant le dessin du volet ; `modifie` dit à l'appelant
 // d'enregistrer et de pousser un instantané à la fin de l'image.
+//
+// Aucun dialogue, aucune lecture de fichier, aucune copie ou suppression
+// d'image ne se fait sous ce verrou : un bouton qui en demande un le note, le
+// volet rend le verrou, ouvre le dialogue, puis reprend le verrou pour
+// appliquer le résultat au système édité s'il existe encore (même rang, même
+// nom). La tâche de communication interroge donc l'automate pendant que
+// l'utilisateur choisit son fichier.
 #pragma once
 
 #include <cstdint>
@@ -30,22 +37,31 @@ std::vector<FiltreFichier> filtres_import_symboles();
 std::vector<FiltreFichier> filtres_image_fond();
 
 void ligne_port_unit_id(std::uint16_t& port, std::uint8_t& unit_id, bool& modifie);
-void ligne_table_symboles(std::vector<Symbole>& symboles, Dialogues& dialogues, bool& modifie);
+// `importer` : le bouton d'import a été cliqué (le dialogue vient après le verrou).
+void ligne_table_symboles(std::vector<Symbole>& symboles, bool& importer, bool& modifie);
 // `base_defaut` : 0 pour les entrées, 10 pour les sorties.
 void ligne_recopie_es(const char* libelle, std::optional<std::uint16_t>& base, std::uint16_t base_defaut, bool& modifie);
-// `projet` et `indice` servent à épargner un fichier encore nommé par un autre système.
-void ligne_image_fond(Projet& projet, std::size_t indice, Dialogues& dialogues,
-                      const std::optional<std::filesystem::path>& dossier_projet, bool& modifie);
+// `importer` : le bouton d'import a été cliqué ; « ❌ » vide `image_fond` et
+// rend dans `a_supprimer` le fichier à supprimer une fois le verrou rendu.
+void ligne_image_fond(Projet& projet, std::size_t indice, const std::optional<std::filesystem::path>& dossier_projet,
+                      bool& importer, std::optional<std::filesystem::path>& a_supprimer, bool& modifie);
 
-// Copie l'image choisie dans « images » à côté du projet et pose `image_fond`
-// du système ; faux (et rien de changé) quand la copie n'a pas pu se faire.
-// L'ancienne image de fond est supprimée après la copie réussie, sauf si
-// c'est le fichier copié ou si un autre système la nomme encore.
-bool importer_image_fond(Projet& projet, std::size_t indice, const std::filesystem::path& choisi,
-                         const std::filesystem::path& dossier_projet);
-// « ❌ » : supprime le fichier de l'image (s'il existe et qu'aucun autre
-// système ne le nomme) et vide `image_fond`.
-void supprimer_image_fond(Projet& projet, std::size_t indice, const std::optional<std::filesystem::path>& dossier_projet);
+// Hors verrou : copie l'image choisie dans « images » à côté du projet et rend
+// le texte relatif à poser (« images/… ») ; rien quand la copie n'a pas pu se
+// faire.
+std::optional<std::string> copier_image_fond(const std::filesystem::path& choisi,
+                                             const std::filesystem::path& dossier_projet);
+// Sous le verrou : pose `image_fond` du système et rend l'ancienne image à
+// supprimer, sauf si c'est la nouvelle ou si un autre système la nomme encore.
+std::optional<std::filesystem::path> poser_image_fond(Projet& projet, std::size_t indice, const std::string& image_fond,
+                                                      const std::filesystem::path& dossier_projet);
+// Sous le verrou, pour « ❌ » : vide `image_fond` et rend le fichier à
+// supprimer (aucun quand un autre système le nomme ou sans dossier de projet).
+std::optional<std::filesystem::path> retirer_image_fond(Projet& projet, std::size_t indice,
+                                                        const std::optional<std::filesystem::path>& dossier_projet);
+// Hors verrou : supprime le fichier s'il existe ; un échec est écrit sur la
+// sortie d'erreur. Vrai quand un fichier a été supprimé.
+bool supprimer_fichier_image(const std::filesystem::path& fichier);
 
 // --- Section composant -----------------------------------------------------------------
 
