@@ -18,7 +18,7 @@ taches="${SIRVANE_TACHES:-$(nproc)}"
 construction="${SIRVANE_BUILD_WINDOWS:-$racine/build-windows}"
 cible=x86_64-w64-mingw32
 
-bash "$racine/outils/installer-dependances.sh"
+bash "$racine/outils/installer-dependances.sh" windows
 bash "$racine/outils/recuperer-imgui.sh" >/dev/null
 
 # --- Paquets source de Debian 12 ---------------------------------------------
