@@ -228,11 +228,13 @@ if(WIN32)
     add_custom_command(
       OUTPUT ${sirvane_outil_ico}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/outils-hote
-      COMMAND ${SIRVANE_CXX_HOTE} -std=c++20 -O2 ${PROJECT_SOURCE_DIR}/outils/faire-ico.cpp -o ${sirvane_outil_ico}
+      COMMAND ${SIRVANE_CXX_HOTE} -std=c++20 -O2 -isystem ${STB_INCLUDE} ${PROJECT_SOURCE_DIR}/outils/faire-ico.cpp
+              -o ${sirvane_outil_ico}
       DEPENDS ${PROJECT_SOURCE_DIR}/outils/faire-ico.cpp
       VERBATIM)
   else()
     add_executable(sirvane_faire_ico ${PROJECT_SOURCE_DIR}/outils/faire-ico.cpp)
+    target_include_directories(sirvane_faire_ico SYSTEM PRIVATE ${STB_INCLUDE})
     set(sirvane_outil_ico $<TARGET_FILE:sirvane_faire_ico>)
   endif()
   set(sirvane_ico ${CMAKE_BINARY_DIR}/sirvane-modbus.ico)
@@ -242,8 +244,15 @@ if(WIN32)
     DEPENDS ${sirvane_outil_ico} ${PROJECT_SOURCE_DIR}/assets/icone.png
     COMMENT "Icône Windows"
     VERBATIM)
+  # Les ressources du .exe : l'icône, le manifeste (échelle de l'écran, page
+  # de code UTF-8, Windows 10 et plus) et les informations de version que
+  # montrent l'Explorateur et le Gestionnaire des tâches.
+  set(SIRVANE_EDITEUR "Tessaly")
+  set(SIRVANE_DESCRIPTION "Sirvane Modbus - supervision d'automates pour l'enseignement")
+  set(sirvane_manifeste ${CMAKE_BINARY_DIR}/sirvane-modbus.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/outils/windows/sirvane-modbus.manifest.in ${sirvane_manifeste} @ONLY)
   set(sirvane_rc ${CMAKE_BINARY_DIR}/sirvane-modbus.rc)
-  file(WRITE ${sirvane_rc} "1 ICON \"${sirvane_ico}\"\n")
-  set_source_files_properties(${sirvane_rc} PROPERTIES OBJECT_DEPENDS ${sirvane_ico})
+  configure_file(${PROJECT_SOURCE_DIR}/outils/windows/sirvane-modbus.rc.in ${sirvane_rc} @ONLY)
+  set_source_files_properties(${sirvane_rc} PROPERTIES OBJECT_DEPENDS "${sirvane_ico};${sirvane_manifeste}")
   target_sources(sirvane-modbus PRIVATE ${sirvane_rc})
 endif()

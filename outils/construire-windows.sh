@@ -18,7 +18,7 @@ taches="${SIRVANE_TACHES:-$(nproc)}"
 construction="${SIRVANE_BUILD_WINDOWS:-$racine/build-windows}"
 cible=x86_64-w64-mingw32
 
-bash "$racine/outils/installer-dependances.sh"
+bash "$racine/outils/installer-dependances.sh" windows
 bash "$racine/outils/recuperer-imgui.sh" >/dev/null
 
 # --- Paquets source de Debian 12 ---------------------------------------------
@@ -191,8 +191,13 @@ paquet="$construction/paquet"
 rm -rf "$paquet"
 mkdir -p "$paquet/sirvane-modbus-$version"
 "$cible-strip" -o "$paquet/sirvane-modbus-$version/sirvane-modbus.exe" "$construction/sirvane-modbus.exe"
-# Fins de ligne Windows pour le Bloc-notes.
-sed 's/$/\r/' "$racine/outils/windows/LISEZMOI.txt" > "$paquet/sirvane-modbus-$version/LISEZMOI.txt"
+# Pour le Bloc-notes : fins de ligne Windows, et la marque d'ordre des octets
+# UTF-8 en tête, sans laquelle ses anciennes versions lisent le texte comme de
+# l'ANSI (accents abîmés).
+{
+  printf '\xef\xbb\xbf'
+  sed 's/$/\r/' "$racine/outils/windows/LISEZMOI.txt"
+} > "$paquet/sirvane-modbus-$version/LISEZMOI.txt"
 rm -f "$construction/sirvane-modbus-$version-windows.zip"
 (cd "$paquet" && zip -q -r "$construction/sirvane-modbus-$version-windows.zip" "sirvane-modbus-$version")
 

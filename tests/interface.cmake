@@ -52,11 +52,16 @@ if(CMAKE_CROSSCOMPILING AND WIN32 AND TARGET sirvane-modbus AND TARGET automate-
   set_tests_properties(fumee.demonstration_sous_wine PROPERTIES
     TIMEOUT 240 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
   # L'installateur, quand outils/construire-windows.sh l'a fait : installation,
-  # démarrage et désinstallation silencieux dans un préfixe Wine neuf.
+  # démarrage et désinstallation silencieux dans un préfixe Wine neuf, refus
+  # pendant que le programme tourne, inscription et ressources du programme
+  # installé (lues par lire-ressources, un programme Windows).
+  add_executable(lire-ressources ${CMAKE_CURRENT_SOURCE_DIR}/fumee/lire_ressources.cpp)
+  target_compile_options(lire-ressources PRIVATE ${SIRVANE_AVERTISSEMENTS})
+  target_link_libraries(lire-ressources PRIVATE version gdi32 user32 shell32)
   add_test(NAME fumee.installateur_sous_wine
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fumee/essai_installateur_wine.sh
       ${CMAKE_BINARY_DIR}/sirvane-modbus-${PROJECT_VERSION}-setup.exe ${sirvane_fermer_hote}
-      ${CMAKE_BINARY_DIR}/installation)
+      ${CMAKE_BINARY_DIR}/installation $<TARGET_FILE:lire-ressources> ${PROJECT_SOURCE_DIR}/assets/icone.png)
   set_tests_properties(fumee.installateur_sous_wine PROPERTIES
     TIMEOUT 240 SKIP_RETURN_CODE 77)
 endif()

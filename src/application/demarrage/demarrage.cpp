@@ -9,6 +9,7 @@
 
 #include "modbus/commandes.hpp"
 #include "modbus/tache.hpp"
+#include "plateforme/programme_ouvert.hpp"
 
 namespace sirvane {
 
@@ -43,6 +44,8 @@ Resultat<Rien> main_asynchrone(Runtime& runtime) {
 }
 
 int main_programme() {
+    // Vue de l'installateur et du désinstallateur Windows jusqu'à la sortie.
+    const MarqueProgrammeOuvert marque;
     std::unique_ptr<Runtime> runtime;
     try {
         runtime = std::make_unique<Runtime>();
