@@ -35,7 +35,7 @@ std::string libelle_systeme(const std::string& nom, bool courant) { return (cour
 void choisir_systeme(ApplicationSupervision& application, std::size_t index) {
     application.systeme_courant = index;
     if (application.systeme_courant_partage) {
-        auto partage = (*application.systeme_courant_partage)->verrouiller();
+        auto partage = application.systeme_courant_partage->verrouiller();
         *partage = index;
     }
     application.selection.reset();
