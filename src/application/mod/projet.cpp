@@ -82,11 +82,12 @@ void ApplicationSupervision::ouvrir_ou_creer_projet(const fs::path& chemin) {
         *projet = std::move(lus.valeur());
         systeme_courant = 0;
         selection.reset();
-        // Le dernier projet n'est écrit qu'après une lecture réussie.
-        if (services.environnement) ecrire_dernier_projet(chemin, *services.environnement);
         chemin_projet = chemin;
         textures_fond.clear();
     }
+    // Le dernier projet n'est écrit qu'après une lecture réussie, hors du
+    // verrou du projet (c'est un fichier).
+    if (services.environnement) ecrire_dernier_projet(chemin, *services.environnement);
     // Un enregistrement interrompu a pu laisser son fichier temporaire.
     retirer_temporaire_perime(chemin);
     recommencer_historique();
