@@ -1,7 +1,8 @@
 # Tests de l'interface : ImGui sans fenêtre (test_application), la couche
 # plateforme (test_plateforme) et l'essai du vrai programme sous Xvfb (fumée).
 
-sirvane_tests(application LIBS sirvane_interface sirvane_plateforme imgui)
+# Le démarrage s'essaie contre l'automate simulé (tests/pair/).
+sirvane_tests(application LIBS sirvane_interface sirvane_plateforme imgui pair_modbus)
 sirvane_tests(plateforme LIBS sirvane_plateforme)
 
 # Essai de fumée : le vrai programme sous un serveur X virtuel.
