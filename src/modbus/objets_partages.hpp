@@ -59,8 +59,8 @@
 //   volet des propriétés, qui change le système et le composant choisis.
 //   La tâche attend ce verrou au plus la durée d'une image.
 // - De même, la fenêtre du journal dessine sous le verrou du journal des
-//   alarmes et l'espace enseignant sous celui des pannes ; la tâche ne prend
-//   chacun que pour un pas court.
+//   alarmes et l'espace enseignant sous celui des pannes ; la tâche ne les
+//   prend que pour un pas court.
 #pragma once
 
 #include <cstddef>
