@@ -60,16 +60,14 @@ void BM_AppuisFleches(benchmark::State& state) {
     }
 
     CanalCommandes canal = canal_commandes();
-    ObjetsApplication objets{partager<Projet>(),          canal.envoi_commandes,         partager<std::size_t>(std::size_t{0}),
-                             partager<EtatCommunication>(), partager<JournalEchanges>(), partager<JournalAlarmes>(),
-                             partager<PannesSimulees>(),    partager<HistoriqueTendances>()};
+    const ObjetsPartages objets;
     ServicesApplication services;
     services.dialogues = std::make_shared<DialoguesScriptes>();
     services.navigateur = std::make_shared<NavigateurScripte>();
     services.environnement = std::make_shared<EnvironnementScripte>();  // sans APPDATA : rien d'écrit ailleurs
     services.horloge = horloge_systeme();
     {
-        std::unique_ptr<ApplicationFenetre> fenetre = fabrique_application(ui, objets, services);
+        std::unique_ptr<ApplicationFenetre> fenetre = fabrique_application(ui, objets, canal.envoi_commandes, services);
         auto& app = static_cast<ApplicationSupervision&>(*fenetre);
         app.ouvrir_ou_creer_projet(fichier);
         app.mode_edition = true;

@@ -162,14 +162,7 @@ void image_interface(benchmark::State& etat) {
 
     CanalCommandes canal = canal_commandes();
     const Projet projet = projet_mesure(300);
-    ObjetsApplication objets{partager<Projet>(projet),
-                             canal.envoi_commandes,
-                             partager<std::size_t>(std::size_t{0}),
-                             partager<EtatCommunication>(),
-                             partager<JournalEchanges>(),
-                             partager<JournalAlarmes>(),
-                             partager<PannesSimulees>(),
-                             partager<HistoriqueTendances>()};
+    ObjetsPartages objets{.projet_partage = partager<Projet>(projet)};
     objets.etat_communication_partage->avec([](EtatCommunication& c) {
         c.etat = EtatLiaison::EnLigne;
         c.cible = CibleAutomate{"127.0.0.1", 502, 255};
@@ -179,7 +172,7 @@ void image_interface(benchmark::State& etat) {
     objets.journal_echanges_partage->avec([&](JournalEchanges& j) { remplir_inspecteur(j, fin); });
     objets.journal_alarmes_partage->avec([&](JournalAlarmes& j) { remplir_journal(j, fin); });
 
-    auto fabrique = fabrique_application(ui, objets, services);
+    auto fabrique = fabrique_application(ui, objets, canal.envoi_commandes, services);
     std::unique_ptr<ApplicationSupervision> app(static_cast<ApplicationSupervision*>(fabrique.release()));
     // Le projet est « ouvert » : son chemin est posé, son contenu déjà partagé.
     app->chemin_projet = dossier.chemin() / "mesure.qzt";

@@ -12,14 +12,8 @@ namespace sirvane::mesures {
 // objet partagé neuf, comme au démarrage du programme.
 inline ContexteTache contexte_de(const Machine& machine, ReceptionCommandes reception) {
     ContexteTache c;
-    c.projet_partage = partager<Projet>(Projet{machine});
-    c.systeme_courant_partage = partager<std::size_t>(0);
+    *c.projet_partage->verrouiller() = Projet{machine};
     c.reception_commandes = std::move(reception);
-    c.etat_communication_partage = partager<EtatCommunication>();
-    c.journal_echanges_partage = partager<JournalEchanges>();
-    c.journal_alarmes_partage = partager<JournalAlarmes>();
-    c.pannes_partagees = partager<PannesSimulees>();
-    c.tendances_partagees = partager<HistoriqueTendances>();
     return c;
 }
 

@@ -118,21 +118,11 @@ int main() {
     services.horloge = horloge_systeme();
 
     CanalCommandes canal = canal_commandes();
-    ObjetsApplication objets{partager<Projet>(),
-                             canal.envoi_commandes,
-                             partager<std::size_t>(std::size_t{0}),
-                             partager<EtatCommunication>(),
-                             partager<JournalEchanges>(),
-                             partager<JournalAlarmes>(),
-                             partager<PannesSimulees>(),
-                             partager<HistoriqueTendances>()};
+    const ObjetsPartages objets;
     auto runtime = std::make_unique<Runtime>(2);
-    runtime->lancer_tache(tache_communication(objets.projet_partage, objets.systeme_courant_partage,
-                                              std::move(canal.reception_commandes), objets.etat_communication_partage,
-                                              objets.journal_echanges_partage, objets.journal_alarmes_partage,
-                                              objets.pannes_partagees, objets.tendances_partagees));
+    runtime->lancer_tache(tache_communication(objets, std::move(canal.reception_commandes)));
 
-    auto fabrique = fabrique_application(ui, objets, services);
+    auto fabrique = fabrique_application(ui, objets, canal.envoi_commandes, services);
     std::unique_ptr<ApplicationSupervision> app(static_cast<ApplicationSupervision*>(fabrique.release()));
 
     const std::filesystem::path chemin = dossier / "seance.qzt";

@@ -2,8 +2,8 @@
 # plateforme (test_plateforme) et l'essai du vrai programme sous Xvfb (fumée).
 
 # L'automate simulé sert aux essais où la vraie tâche de communication tourne
-# derrière l'interface (saisie d'une consigne jusqu'à l'écriture dans
-# l'automate, dialogues ouverts pendant que la tâche interroge).
+# derrière l'interface (démarrage, saisie d'une consigne jusqu'à l'écriture
+# dans l'automate, dialogues ouverts pendant que la tâche interroge).
 sirvane_tests(application LIBS sirvane_interface sirvane_plateforme imgui pair_modbus)
 sirvane_tests(plateforme LIBS sirvane_plateforme)
 

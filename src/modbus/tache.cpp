@@ -360,23 +360,10 @@ asio::awaitable<void> passe_communication(ContexteTache& c) {
     publier_lectures(c, indice, *systeme, std::get<LecturesPasse>(issue));
 }
 
-asio::awaitable<void> tache_communication(ProjetPartage projet_partage, SystemeCourantPartage systeme_courant_partage,
-                                          ReceptionCommandes reception_commandes,
-                                          EtatCommunicationPartage etat_communication_partage,
-                                          JournalEchangesPartage journal_echanges_partage,
-                                          JournalAlarmesPartage journal_alarmes_partage,
-                                          PannesPartagees pannes_partagees, TendancesPartagees tendances_partagees,
+asio::awaitable<void> tache_communication(ObjetsPartages objets, ReceptionCommandes reception_commandes,
                                           std::shared_ptr<Horloge> horloge) {
-    ContexteTache contexte{std::move(projet_partage),
-                           std::move(systeme_courant_partage),
-                           std::move(reception_commandes),
-                           std::move(etat_communication_partage),
-                           std::move(journal_echanges_partage),
-                           std::move(journal_alarmes_partage),
-                           std::move(pannes_partagees),
-                           std::move(tendances_partagees),
-                           horloge ? std::move(horloge) : horloge_systeme(),
-                           EtatTache{}};
+    ContexteTache contexte{std::move(objets), std::move(reception_commandes),
+                           horloge ? std::move(horloge) : horloge_systeme(), EtatTache{}};
     contexte.etat.watchdog.dernier_changement_watchdog = contexte.horloge->monotone();
     for (;;) {
         // Aucune panne n'arrête la tâche : un passage interrompu par une

@@ -24,6 +24,7 @@
 #include "modbus/etat.hpp"
 #include "modbus/journal_alarmes.hpp"
 #include "modbus/journal_echanges.hpp"
+#include "modbus/objets_partages.hpp"
 #include "modbus/pannes.hpp"
 #include "modbus/planification.hpp"
 #include "modbus/tendances.hpp"
@@ -35,15 +36,6 @@ namespace sirvane {
 
 // Les bits reçus pendant un passage : numéro de %M → valeur.
 using TableBitsLus = TableAdresses<bool>;
-
-// Les objets partagés entre l'interface et la tâche, chacun derrière son mutex.
-using ProjetPartage = PartagePtr<Projet>;
-using SystemeCourantPartage = PartagePtr<std::size_t>;
-using EtatCommunicationPartage = PartagePtr<EtatCommunication>;
-using JournalEchangesPartage = PartagePtr<JournalEchanges>;
-using JournalAlarmesPartage = PartagePtr<JournalAlarmes>;
-using PannesPartagees = PartagePtr<PannesSimulees>;
-using TendancesPartagees = PartagePtr<HistoriqueTendances>;
 
 // Délais de la tâche.
 inline constexpr std::chrono::milliseconds pause_entre_passes{150};
@@ -125,17 +117,11 @@ struct EtatTache {
 // liaison : la revoir identique ne veut pas dire que l'automate s'est arrêté.
 void adopter_client(EtatTache& etat, ClientModbusTcp client, Monotone maintenant);
 
-// Tout ce que tient la tâche : les objets partagés, le bout de réception des
-// commandes, l'horloge (monotone et locale) et l'état d'un passage au suivant.
-struct ContexteTache {
-    ProjetPartage projet_partage;
-    SystemeCourantPartage systeme_courant_partage;
+// Tout ce que tient la tâche : les objets partagés (le paquet entier), le
+// bout de réception des commandes, l'horloge (monotone et locale) et l'état
+// d'un passage au suivant. Un contexte neuf a ses propres objets neufs.
+struct ContexteTache : ObjetsPartages {
     ReceptionCommandes reception_commandes;
-    EtatCommunicationPartage etat_communication_partage;
-    JournalEchangesPartage journal_echanges_partage;
-    JournalAlarmesPartage journal_alarmes_partage;
-    PannesPartagees pannes_partagees;
-    TendancesPartagees tendances_partagees;
     std::shared_ptr<Horloge> horloge = horloge_systeme();
     EtatTache etat;
 };
@@ -171,12 +157,7 @@ asio::awaitable<void> passe_communication(ContexteTache& contexte);
 
 // Le corps de la tâche : des passages séparés de 150 ms, jusqu'à la fin du
 // runtime, qui l'abandonne à son attente du moment.
-asio::awaitable<void> tache_communication(ProjetPartage projet_partage, SystemeCourantPartage systeme_courant_partage,
-                                          ReceptionCommandes reception_commandes,
-                                          EtatCommunicationPartage etat_communication_partage,
-                                          JournalEchangesPartage journal_echanges_partage,
-                                          JournalAlarmesPartage journal_alarmes_partage,
-                                          PannesPartagees pannes_partagees, TendancesPartagees tendances_partagees,
+asio::awaitable<void> tache_communication(ObjetsPartages objets, ReceptionCommandes reception_commandes,
                                           std::shared_ptr<Horloge> horloge = horloge_systeme());
 
 }  // namespace sirvane

@@ -1,5 +1,7 @@
 // Objet partagé entre l'interface et la tâche de communication : une valeur
 // comptée par référence, gardée par son propre mutex.
+// Les objets partagés du programme, en un paquet, et les règles des fils qui
+// s'en servent : modbus/objets_partages.hpp.
 #pragma once
 
 #include <memory>

@@ -71,9 +71,7 @@ public:
         ServicesApplication s;
         s.dialogues = dialogues;
         s.horloge = horloge;
-        app = creer_application(ui.fenetre(), projet, canal.envoi_commandes, partager<EtatCommunication>(),
-                                partager<JournalEchanges>(), partager<JournalAlarmes>(), partager<PannesSimulees>(),
-                                partager<HistoriqueTendances>(), s);
+        app = creer_application(ui.fenetre(), ObjetsPartages{.projet_partage = projet}, canal.envoi_commandes, s);
         app->chemin_projet = fichier();
         (void)app->enregistrer_projet();
         app->attendre_enregistrement();

@@ -394,9 +394,8 @@ TEST(FenetreConsigne, UneVirguleTapeeEcritLeBonMotDansLAutomate) {
     d.cible = CibleAutomate{m.ip, m.port, m.unit_id};
     BancConsigne banc(d);
     auto runtime = std::make_unique<Runtime>(2);
-    runtime->lancer_tache(tache_communication(projet, partager<std::size_t>(0), std::move(banc.canal.reception_commandes),
-                                              etat, partager<JournalEchanges>(), partager<JournalAlarmes>(),
-                                              partager<PannesSimulees>(), partager<HistoriqueTendances>()));
+    runtime->lancer_tache(tache_communication(ObjetsPartages{.projet_partage = projet, .etat_communication_partage = etat},
+                                              std::move(banc.canal.reception_commandes)));
     auto attendre = [](auto condition) {
         const auto limite = steady_clock::now() + seconds(10);
         while (!condition() && steady_clock::now() < limite) std::this_thread::sleep_for(milliseconds(10));

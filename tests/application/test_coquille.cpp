@@ -32,8 +32,7 @@ TEST(Coquille, EnregistrementInitialEtModelesDeLEdition) {
     ApplicationSupervision& app = c.demarrer();
     EXPECT_FALSE(app.chemin_projet);
     EXPECT_FALSE(app.ouverture_demandee);
-    ASSERT_TRUE(app.systeme_courant_partage);
-    EXPECT_EQ(*app.systeme_courant_partage, c.objets.systeme_courant_partage);
+    EXPECT_EQ(app.systeme_courant_partage, c.objets.systeme_courant_partage);
     EXPECT_EQ(app.duree_courbes, 60.0);
     EXPECT_TRUE(app.filtre_lectures && app.filtre_ecritures && app.filtre_connexions);
     EXPECT_FALSE(app.erreurs_seulement || app.mode_edition || app.afficher_journal);

@@ -94,7 +94,7 @@ public:
         s.environnement = environnement;
         s.horloge = horloge;
         s.ecriture_projet = ecriture_projet;
-        auto app = fabrique_application(ui.fenetre(), objets, s);
+        auto app = fabrique_application(ui.fenetre(), objets, canal.envoi_commandes, s);
         application.reset(static_cast<ApplicationSupervision*>(app.release()));
         return *application;
     }
@@ -117,14 +117,7 @@ public:
     // Vide : le vrai remplacement du fichier projet.
     EnregistreurProjet::Ecriture ecriture_projet;
     CanalCommandes canal = canal_commandes();
-    ObjetsApplication objets{partager<Projet>(),
-                             canal.envoi_commandes,
-                             partager<std::size_t>(std::size_t{0}),
-                             partager<EtatCommunication>(),
-                             partager<JournalEchanges>(),
-                             partager<JournalAlarmes>(),
-                             partager<PannesSimulees>(),
-                             partager<HistoriqueTendances>()};
+    ObjetsPartages objets;
     std::unique_ptr<ApplicationSupervision> application;
 };
 

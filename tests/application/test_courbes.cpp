@@ -633,9 +633,7 @@ struct BancApplication {
         ServicesApplication services;
         services.dialogues = std::make_shared<DialoguesScriptes>();
         services.horloge = std::make_shared<HorlogeManuelle>(date_locale(2026, 3, 7, 14, 5, 9, 250, 0s));
-        app = creer_application(ui.fenetre(), projet, canal.envoi_commandes, partager<EtatCommunication>(),
-                                partager<JournalEchanges>(), partager<JournalAlarmes>(), partager<PannesSimulees>(),
-                                partager<HistoriqueTendances>(), services);
+        app = creer_application(ui.fenetre(), ObjetsPartages{.projet_partage = projet}, canal.envoi_commandes, services);
         app->chemin_projet = dossier.chemin() / "essai.qzt";
         app->afficher_courbes = true;
     }

@@ -74,9 +74,8 @@ struct Banc {
         m.widgets = std::move(composants);
         projet->avec([&](Projet& p) { p.push_back(std::move(m)); });
         etat->avec([](EtatCommunication& e) { e.etat = EtatLiaison::EnLigne; });
-        app = creer_application(ui.fenetre(), projet, canal.envoi_commandes, etat, partager<JournalEchanges>(),
-                                partager<JournalAlarmes>(), partager<PannesSimulees>(),
-                                partager<HistoriqueTendances>(), ServicesApplication{});
+        app = creer_application(ui.fenetre(), ObjetsPartages{.projet_partage = projet, .etat_communication_partage = etat},
+                                canal.envoi_commandes, ServicesApplication{});
         app->chemin_projet = dossier.chemin() / "essai.qzt";
         app->recommencer_historique();
     }

@@ -381,12 +381,9 @@ TEST(VoletSysteme, UnDialogueOuvertNArretePasLaCommunication) {
         essais::ecrire_fichier(b.c.dossier / "vue.png", "image");
         essais::ecrire_fichier(b.c.dossier / "vide.csv", "rien;ici\n");
         fs::copy_file(fs::path(SIRVANE_DONNEES_TESTS) / "symboles" / "table_bom.csv", b.c.dossier / "table.csv");
-        const ObjetsApplication& o = b.c.objets;
+        const ObjetsPartages& o = b.c.objets;
         Runtime runtime(2);
-        runtime.lancer_tache(tache_communication(o.projet_partage, o.systeme_courant_partage,
-                                                 std::move(b.c.canal.reception_commandes), o.etat_communication_partage,
-                                                 o.journal_echanges_partage, o.journal_alarmes_partage,
-                                                 o.pannes_partagees, o.tendances_partagees));
+        runtime.lancer_tache(tache_communication(o, std::move(b.c.canal.reception_commandes)));
 
         // Le dialogue tenu ouvert : il attend que l'automate ait reçu huit
         // requêtes de plus (limite large), en faisant battre le chien de garde

@@ -57,14 +57,7 @@ protected:
         horloge_ = std::make_shared<HorlogeManuelle>(DateLocale{sys_days{2026y / 3 / 7} + hours(14), hours(1)});
         auto canal = canal_commandes();
         envoi_ = canal.envoi_commandes;
-        contexte_.projet_partage = partager<Projet>();
-        contexte_.systeme_courant_partage = partager<std::size_t>(0);
         contexte_.reception_commandes = std::move(canal.reception_commandes);
-        contexte_.etat_communication_partage = partager<EtatCommunication>();
-        contexte_.journal_echanges_partage = partager<JournalEchanges>();
-        contexte_.journal_alarmes_partage = partager<JournalAlarmes>();
-        contexte_.pannes_partagees = partager<PannesSimulees>();
-        contexte_.tendances_partagees = partager<HistoriqueTendances>();
         contexte_.horloge = horloge_;
         contexte_.etat.watchdog.dernier_changement_watchdog = horloge_->monotone();
     }
@@ -607,9 +600,9 @@ TEST(TacheBoucle, SuitLeSystemeEtSAbandonneALArret) {
     auto echanges = partager<JournalEchanges>();
     auto canal = canal_commandes();
     auto runtime = std::make_unique<Runtime>(2);
-    runtime->lancer_tache(tache_communication(projet, partager<std::size_t>(0), std::move(canal.reception_commandes), etat,
-                                              echanges, partager<JournalAlarmes>(), partager<PannesSimulees>(),
-                                              partager<HistoriqueTendances>()));
+    runtime->lancer_tache(tache_communication(
+        ObjetsPartages{.projet_partage = projet, .etat_communication_partage = etat, .journal_echanges_partage = echanges},
+        std::move(canal.reception_commandes)));
 
     // Chaque attente guette son évènement, avec une limite large : une machine
     // chargée ralentit l'essai sans le faire échouer.

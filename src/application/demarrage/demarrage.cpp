@@ -7,39 +7,20 @@
 #include <exception>
 #include <utility>
 
-#include "modbus/commandes.hpp"
-#include "modbus/tache.hpp"
 #include "plateforme/programme_ouvert.hpp"
 
 namespace sirvane {
 
 Resultat<Rien> main_asynchrone(Runtime& runtime) {
-    // 1. Les objets partagés, dans cet ordre.
-    auto projet_partage = partager<Projet>();
-    CanalCommandes canal = canal_commandes();
-    auto systeme_courant_partage = partager<std::size_t>(std::size_t{0});
-    auto etat_communication_partage = partager<EtatCommunication>();
-    auto journal_echanges_partage = partager<JournalEchanges>();
-    auto journal_alarmes_partage = partager<JournalAlarmes>();
-    auto pannes_partagees = partager<PannesSimulees>();
-    auto tendances_partagees = partager<HistoriqueTendances>();
+    // 1 et 2. Les objets partagés et la tâche de communication.
+    const CommunicationLancee lancee = lancer_communication(runtime);
 
-    // 2. La tâche de communication, une fois, détachée : rien ne l'attend ;
-    //    elle a son fil parmi ceux du runtime.
-    runtime.lancer_tache(tache_communication(projet_partage, systeme_courant_partage, std::move(canal.reception_commandes),
-                                       etat_communication_partage, journal_echanges_partage, journal_alarmes_partage,
-                                       pannes_partagees, tendances_partagees));
-
-    // 3 à 5. La fenêtre et sa fabrique, qui garde les autres poignées.
-    ObjetsApplication objets{projet_partage,           std::move(canal.envoi_commandes),
-                             systeme_courant_partage,  etat_communication_partage,
-                             journal_echanges_partage, journal_alarmes_partage,
-                             pannes_partagees,         tendances_partagees};
+    // 3 à 5. La fenêtre et sa fabrique, qui garde le paquet et le bout d'envoi.
     asio::any_io_executor executeur = runtime.contexte().get_executor();
-    return executer_fenetre(options_fenetre(), [objets = std::move(objets), executeur](ContexteFenetre& contexte) {
+    return executer_fenetre(options_fenetre(), [lancee, executeur](ContexteFenetre& contexte) {
         ServicesApplication services = services_systeme();
         services.executeur = executeur;
-        return fabrique_application(contexte, objets, std::move(services));
+        return fabrique_application(contexte, lancee.objets, lancee.envoi_commandes, std::move(services));
     });
 }
 

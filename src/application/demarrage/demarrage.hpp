@@ -3,7 +3,6 @@
 // fenêtre et son application.
 #pragma once
 
-#include <cstddef>
 #include <memory>
 
 #include "application/mod/application.hpp"
@@ -19,28 +18,30 @@ inline constexpr const char* titre_fenetre = "Sirvane Modbus - Tessaly - v1.1.0"
 inline constexpr int largeur_fenetre = 1150;
 inline constexpr int hauteur_fenetre = 620;
 
-// Ce que la fabrique de l'application garde des objets partagés.
-struct ObjetsApplication {
-    PartagePtr<Projet> projet_partage;
+// Ce que la fenêtre reçoit du démarrage, la tâche une fois lancée : le
+// paquet des objets partagés et le bout d'envoi du canal des commandes.
+struct CommunicationLancee {
+    ObjetsPartages objets;
     EnvoiCommandes envoi_commandes;
-    PartagePtr<std::size_t> systeme_courant_partage;
-    PartagePtr<EtatCommunication> etat_communication_partage;
-    PartagePtr<JournalEchanges> journal_echanges_partage;
-    PartagePtr<JournalAlarmes> journal_alarmes_partage;
-    PartagePtr<PannesSimulees> pannes_partagees;
-    PartagePtr<HistoriqueTendances> tendances_partagees;
 };
 
-// Construit l'application quand la fenêtre est créée : `creer_application`,
-// puis la poignée du système courant. N'échoue jamais.
-std::unique_ptr<ApplicationFenetre> fabrique_application(ContexteFenetre& contexte, const ObjetsApplication& objets,
+// Crée les objets partagés et le canal des commandes, puis lance la tâche de
+// communication, détachée, sur le runtime : elle reçoit le même paquet et le
+// bout de réception. Rien ne l'attend ; elle dure autant que le runtime.
+CommunicationLancee lancer_communication(Runtime& runtime);
+
+// Construit l'application quand la fenêtre est créée : `creer_application`
+// avec le paquet des objets partagés et le bout d'envoi du canal. N'échoue
+// jamais.
+std::unique_ptr<ApplicationFenetre> fabrique_application(ContexteFenetre& contexte, const ObjetsPartages& objets,
+                                                         EnvoiCommandes envoi_commandes,
                                                          ServicesApplication services = services_systeme());
 
 // Les options de la fenêtre : titre, taille, icône.
 OptionsFenetre options_fenetre();
 
-// Crée les objets partagés, lance la tâche de communication (détachée) sur
-// le runtime et exécute la fenêtre jusqu'à sa fermeture.
+// Lance la communication (`lancer_communication`) et exécute la fenêtre
+// jusqu'à sa fermeture.
 Resultat<Rien> main_asynchrone(Runtime& runtime);
 
 // Le programme entier : le code de sortie du processus (0, 1 si la fenêtre

@@ -1,18 +1,31 @@
-// La fabrique de l'application et les options de la fenêtre.
+// Le lancement de la communication, la fabrique de l'application et les
+// options de la fenêtre : tout le démarrage sauf la vraie fenêtre, que les
+// essais sans écran ne lient pas.
 #include <utility>
 
 #include "application/demarrage/demarrage.hpp"
+#include "modbus/commandes.hpp"
+#include "modbus/tache.hpp"
 
 namespace sirvane {
 
-std::unique_ptr<ApplicationFenetre> fabrique_application(ContexteFenetre& contexte, const ObjetsApplication& objets,
+CommunicationLancee lancer_communication(Runtime& runtime) {
+    // 1. Les objets partagés, créés une fois, dans l'ordre du paquet ; le
+    //    canal à part, un bout pour chaque côté.
+    CommunicationLancee lancee;
+    CanalCommandes canal = canal_commandes();
+    lancee.envoi_commandes = std::move(canal.envoi_commandes);
+
+    // 2. La tâche, une fois, détachée, avec son exemplaire du paquet ; elle a
+    //    son fil parmi ceux du runtime.
+    runtime.lancer_tache(tache_communication(lancee.objets, std::move(canal.reception_commandes)));
+    return lancee;
+}
+
+std::unique_ptr<ApplicationFenetre> fabrique_application(ContexteFenetre& contexte, const ObjetsPartages& objets,
+                                                         EnvoiCommandes envoi_commandes,
                                                          ServicesApplication services) {
-    auto application = creer_application(contexte, objets.projet_partage, objets.envoi_commandes,
-                                         objets.etat_communication_partage, objets.journal_echanges_partage,
-                                         objets.journal_alarmes_partage, objets.pannes_partagees,
-                                         objets.tendances_partagees, std::move(services));
-    application->systeme_courant_partage = objets.systeme_courant_partage;
-    return application;
+    return creer_application(contexte, objets, std::move(envoi_commandes), std::move(services));
 }
 
 OptionsFenetre options_fenetre() {

@@ -47,7 +47,7 @@ std::string libelle_systeme(const std::string& nom, bool courant) { return (cour
 void choisir_systeme(ApplicationSupervision& application, std::size_t index) {
     application.systeme_courant = index;
     if (application.systeme_courant_partage) {
-        auto partage = (*application.systeme_courant_partage)->verrouiller();
+        auto partage = application.systeme_courant_partage->verrouiller();
         *partage = index;
     }
     application.selection.reset();
@@ -104,14 +104,19 @@ void menu_fichier(ApplicationSupervision& application, ContexteFenetre& contexte
 }
 
 void menu_systemes(ApplicationSupervision& application) {
-    // Le verrou du projet couvre tout le menu ; l'indice partagé est écrit
-    // dedans (projet d'abord, indice ensuite).
-    auto projet = application.projet_partage->verrouiller();
-    for (std::size_t i = 0; i < projet->size(); ++i) {
+    // Les noms sont copiés sous le verrou du projet, relâché avant le menu :
+    // l'indice partagé s'écrit donc hors de ce verrou.
+    const std::vector<std::string> noms = application.projet_partage->avec([](const Projet& projet) {
+        std::vector<std::string> n;
+        n.reserve(projet.size());
+        for (const Machine& m : projet) n.push_back(m.nom);
+        return n;
+    });
+    for (std::size_t i = 0; i < noms.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         // Le nom entier, même avec « ## » ; l'identifiant vient de l'indice.
         const std::string texte =
-            libelle_entier(libelle_systeme((*projet)[i].nom, i == application.systeme_courant), "systeme");
+            libelle_entier(libelle_systeme(noms[i], i == application.systeme_courant), "systeme");
         if (ImGui::MenuItem(texte.c_str())) choisir_systeme(application, i);
         ImGui::PopID();
     }

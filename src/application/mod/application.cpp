@@ -17,24 +17,16 @@ ServicesApplication services_systeme() {
     return s;
 }
 
-std::unique_ptr<ApplicationSupervision> creer_application(
-    ContexteFenetre& /*contexte*/, PartagePtr<Projet> projet_partage, EnvoiCommandes envoi_commandes,
-    PartagePtr<EtatCommunication> etat_communication_partage, PartagePtr<JournalEchanges> journal_echanges_partage,
-    PartagePtr<JournalAlarmes> journal_alarmes_partage, PartagePtr<PannesSimulees> pannes_partagees,
-    PartagePtr<HistoriqueTendances> tendances_partagees, ServicesApplication services) {
+std::unique_ptr<ApplicationSupervision> creer_application(ContexteFenetre& /*contexte*/, ObjetsPartages objets,
+                                                          EnvoiCommandes envoi_commandes, ServicesApplication services) {
     // 1. Les chargeurs d'images : le décodage PNG et JPEG (plateforme/images)
     //    et la création des textures (ContexteFenetre) sont toujours là ;
     //    rien à installer.
     auto app = std::make_unique<ApplicationSupervision>();
     if (!services.horloge) services.horloge = horloge_systeme();
 
-    app->projet_partage = std::move(projet_partage);
+    static_cast<ObjetsPartages&>(*app) = std::move(objets);
     app->envoi_commandes = std::move(envoi_commandes);
-    app->etat_communication_partage = std::move(etat_communication_partage);
-    app->journal_echanges_partage = std::move(journal_echanges_partage);
-    app->journal_alarmes_partage = std::move(journal_alarmes_partage);
-    app->pannes_partagees = std::move(pannes_partagees);
-    app->tendances_partagees = std::move(tendances_partagees);
     app->historique = HistoriqueAnnulation(services.horloge);
 
     // 2. Le dernier projet : son chemin, blancs autour retirés, quand il

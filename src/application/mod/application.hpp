@@ -23,6 +23,7 @@
 #include "modbus/etat.hpp"
 #include "modbus/journal_alarmes.hpp"
 #include "modbus/journal_echanges.hpp"
+#include "modbus/objets_partages.hpp"
 #include "modbus/pannes.hpp"
 #include "modbus/tendances.hpp"
 #include "modele/horloge.hpp"
@@ -78,17 +79,12 @@ struct ServicesApplication {
 // Ceux du système.
 ServicesApplication services_systeme();
 
-class ApplicationSupervision final : public ApplicationFenetre {
+// Les objets partagés viennent du paquet entier (modbus/objets_partages.hpp,
+// qui dit aussi les règles des fils) ; seul le bout d'envoi du canal est à part.
+class ApplicationSupervision final : public ApplicationFenetre, public ObjetsPartages {
 public:
-    // --- Objets partagés -------------------------------------------------
-    PartagePtr<Projet> projet_partage;
+    // --- Bout d'envoi du canal des commandes ------------------------------
     EnvoiCommandes envoi_commandes;
-    std::optional<PartagePtr<std::size_t>> systeme_courant_partage;  // posé par fabrique_application
-    PartagePtr<EtatCommunication> etat_communication_partage;
-    PartagePtr<JournalEchanges> journal_echanges_partage;
-    PartagePtr<JournalAlarmes> journal_alarmes_partage;
-    PartagePtr<PannesSimulees> pannes_partagees;
-    PartagePtr<HistoriqueTendances> tendances_partagees;
 
     // --- Projet et sélection ---------------------------------------------
     std::size_t systeme_courant = 0;
@@ -175,14 +171,12 @@ public:
     void supprimer_composant();
 };
 
-// Construit l'enregistrement : relit le fichier du dernier projet et en
-// demande l'ouverture quand ce chemin existe. `systeme_courant_partage`
-// reste vide. N'échoue jamais.
-std::unique_ptr<ApplicationSupervision> creer_application(
-    ContexteFenetre& contexte, PartagePtr<Projet> projet_partage, EnvoiCommandes envoi_commandes,
-    PartagePtr<EtatCommunication> etat_communication_partage, PartagePtr<JournalEchanges> journal_echanges_partage,
-    PartagePtr<JournalAlarmes> journal_alarmes_partage, PartagePtr<PannesSimulees> pannes_partagees,
-    PartagePtr<HistoriqueTendances> tendances_partagees, ServicesApplication services = services_systeme());
+// Construit l'enregistrement avec les objets partagés donnés : relit le
+// fichier du dernier projet et en demande l'ouverture quand ce chemin existe.
+// N'échoue jamais.
+std::unique_ptr<ApplicationSupervision> creer_application(ContexteFenetre& contexte, ObjetsPartages objets,
+                                                          EnvoiCommandes envoi_commandes,
+                                                          ServicesApplication services = services_systeme());
 
 // Le projet neuf : un seul système « Système Principal » (127.0.0.1:502, unité 255).
 Projet nouveau_projet();

@@ -180,7 +180,7 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
         if (systeme_courant >= projet.size()) systeme_courant = projet.empty() ? 0 : projet.size() - 1;
     });
     if (systeme_courant_partage) {
-        auto partage = (*systeme_courant_partage)->verrouiller();
+        auto partage = systeme_courant_partage->verrouiller();
         *partage = systeme_courant;
     }
 
