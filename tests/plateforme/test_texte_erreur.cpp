@@ -38,9 +38,9 @@ TEST(TexteErreur, ToujoursDeLUtf8ValideEtFrancaisQuandLeSystemeLeParle) {
         {"connexion refusée", asio::error::connection_refused, true},
         {"hôte injoignable", asio::error::host_unreachable, false},
         {"délai dépassé", asio::error::timed_out, false},
-        // « Le fichier spécifié est introuvable. », « Accès refusé. » sous
-        // Windows ; les textes français de Linux n'ont pas d'accent ici.
-        {"fichier absent", std::make_error_code(std::errc::no_such_file_or_directory), sous_windows},
+        // « Accès refusé. » sous Windows et sous Wine ; le texte français de
+        // Linux n'a pas d'accent ici.
+        {"fichier absent", std::make_error_code(std::errc::no_such_file_or_directory), false},
         {"accès refusé", std::make_error_code(std::errc::permission_denied), sous_windows},
         {"errno sans équivalent", std::make_error_code(std::errc::protocol_error), false},
         {"fin de flux d'Asio", asio::error::eof, false},
