@@ -1,6 +1,7 @@
 // La barre d'état : l'état de la liaison avec l'automate interrogé, la
-// fraîcheur des valeurs, la dernière écriture en échec et les alarmes à
-// acquitter.
+// fraîcheur des valeurs, la dernière écriture en échec, l'enregistrement ou
+// l'ouverture du projet en échec (un programme Windows n'a pas de console
+// pour les dire) et les alarmes à acquitter.
 #pragma once
 
 #include <cstddef>
