@@ -7,6 +7,7 @@
 #   sirvane_polices    polices embarquées (tableaux d'octets produits à la construction)
 #   sirvane_images     images embarquées (icône, images intégrées)
 #   sirvane_plateforme src/plateforme/*.cpp (+ linux/ ou windows/) sauf la fenêtre
+#                      et les modules de sirvane_systeme (CMakeLists.txt)
 #   sirvane_fenetre    la fenêtre GLFW + OpenGL 3 (src/plateforme/fenetre*.cpp)
 #   sirvane_interface  src/application/**/*.cpp, sans fenêtre (utilisable sans écran)
 #   sirvane-modbus     le programme (src/main.cpp)
@@ -183,6 +184,9 @@ endif()
 set(sirvane_sources_fenetre ${sirvane_sources_plateforme})
 list(FILTER sirvane_sources_fenetre INCLUDE REGEX ".*/fenetre[^/]*\\.cpp$")
 list(FILTER sirvane_sources_plateforme EXCLUDE REGEX ".*/fenetre[^/]*\\.cpp$")
+# Ce qui ne demande que le système est déjà dans sirvane_systeme, par le cœur.
+list(FILTER sirvane_sources_plateforme EXCLUDE REGEX "${SIRVANE_FILTRE_SYSTEME}")
+list(FILTER sirvane_sources_os EXCLUDE REGEX "${SIRVANE_FILTRE_SYSTEME}")
 
 add_library(sirvane_plateforme STATIC ${sirvane_sources_plateforme} ${sirvane_sources_os})
 target_include_directories(sirvane_plateforme PUBLIC ${PROJECT_SOURCE_DIR}/src)

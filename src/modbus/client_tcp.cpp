@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "modbus/runtime.hpp"
+#include "plateforme/texte_erreur.hpp"
 
 // GCC 12 croit voir, à la fin des coroutines, un new et un delete mal appariés
 // dans l'allocateur de cadres d'Asio (qui recycle les cadres) : fausse alerte,
@@ -42,7 +43,7 @@ std::string texte_erreur_liaison(const std::error_code& erreur) {
     if (erreur == asio::error::operation_aborted) return "requête abandonnée";
     if (erreur == asio::error::broken_pipe) return "connexion rompue";
     if (erreur == asio::error::not_connected || erreur == asio::error::bad_descriptor) return "connexion fermée";
-    return erreur.message();
+    return texte_erreur(erreur);
 }
 
 ClientModbusTcp::ClientModbusTcp(asio::ip::tcp::socket socket, std::uint8_t unit_id)

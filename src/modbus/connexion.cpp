@@ -7,6 +7,7 @@
 #include <asio/this_coro.hpp>
 
 #include "modbus/runtime.hpp"
+#include "plateforme/texte_erreur.hpp"
 
 // GCC 12 signale à tort un new/delete dépareillé sur les cadres de coroutine
 // d'Asio (alloués et rendus par le même allocateur de recyclage).
@@ -152,7 +153,7 @@ asio::awaitable<Resultat<ClientModbusTcp>> connecter_automate(CibleAutomate cibl
         connecter_tcp(resolution->adresses.front(), cible.unit_id), limite_connexion);
     if (!connexion) co_return echouer(fmt::format("pas de réponse de {}", texte));
     if (connexion->erreur || !connexion->client) {
-        co_return echouer(fmt::format("connexion à {} impossible : {}", texte, connexion->erreur.message()));
+        co_return echouer(fmt::format("connexion à {} impossible : {}", texte, texte_erreur(connexion->erreur)));
     }
     journaliser_connexion(journal_echanges, cible, fmt::format("Connexion TCP établie (Unit ID {})", cible.unit_id),
                           true);

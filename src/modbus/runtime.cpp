@@ -1,18 +1,11 @@
 #include "modbus/runtime.hpp"
 
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <netdb.h>
-#include <sys/socket.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <memory>
+
+#include "plateforme/resolution_nom.hpp"
 
 namespace sirvane {
 
@@ -31,24 +24,10 @@ struct EtatResolution {
 };
 
 void resoudre_bloquant(EtatResolution& etat, const std::string& hote, std::uint16_t port) {
-    addrinfo indications{};
-    indications.ai_family = AF_UNSPEC;
-    indications.ai_socktype = SOCK_STREAM;
-    addrinfo* liste = nullptr;
-    const std::string service = std::to_string(port);
-    // Un nom vide n'est pas une adresse : Windows y répondrait par les
-    // adresses locales, Linux par un échec.
-    if (hote.empty() || ::getaddrinfo(hote.c_str(), service.c_str(), &indications, &liste) != 0) {
-        etat.resultat.echec = true;
+    if (auto adresses = resoudre_nom_bloquant(hote, port)) {
+        etat.resultat.adresses = std::move(*adresses);
     } else {
-        for (addrinfo* a = liste; a != nullptr; a = a->ai_next) {
-            if (a->ai_family != AF_INET && a->ai_family != AF_INET6) continue;
-            asio::ip::tcp::endpoint adresse;
-            std::memcpy(adresse.data(), a->ai_addr, a->ai_addrlen);
-            adresse.resize(a->ai_addrlen);
-            etat.resultat.adresses.push_back(adresse);
-        }
-        ::freeaddrinfo(liste);
+        etat.resultat.echec = true;
     }
     etat.fini.store(true, std::memory_order_release);
 }

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "modbus/csv.hpp"
+#include "plateforme/heure_locale.hpp"
 
 std::size_t std::hash<sirvane::CleSerie>::operator()(const sirvane::CleSerie& cle) const noexcept {
     std::size_t h = std::hash<std::string>{}(cle.systeme);
@@ -48,24 +49,11 @@ std::optional<DateLocale> date_locale_de(double t) {
     const milliseconds ms(static_cast<std::int64_t>(ms_flottant));
     const system_clock::time_point instant(duration_cast<system_clock::duration>(ms));
     const std::time_t secondes = static_cast<std::time_t>(floor<seconds>(ms).count());
-    std::tm tm_local{};
-    std::tm tm_utc{};
-#if defined(_WIN32)
-    if (localtime_s(&tm_local, &secondes) != 0 || gmtime_s(&tm_utc, &secondes) != 0) {
+    const std::optional<seconds> decalage = decalage_heure_locale(secondes);
+    if (!decalage) {
         return std::nullopt;
     }
-    tm_local.tm_isdst = 0;
-    tm_utc.tm_isdst = 0;
-    const auto decalage = _mkgmtime(&tm_local) - _mkgmtime(&tm_utc);
-#else
-    if (localtime_r(&secondes, &tm_local) == nullptr || gmtime_r(&secondes, &tm_utc) == nullptr) {
-        return std::nullopt;
-    }
-    tm_local.tm_isdst = 0;
-    tm_utc.tm_isdst = 0;
-    const auto decalage = timegm(&tm_local) - timegm(&tm_utc);
-#endif
-    return DateLocale{instant, std::chrono::seconds(decalage)};
+    return DateLocale{instant, *decalage};
 }
 
 double valeur_tout_ou_rien(const WidgetSupervision& composant) { return composant.valeur_brute != 0 ? 1.0 : 0.0; }

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "plateforme/heure_locale.hpp"
+
 namespace sirvane {
 
 double DateLocale::secondes_epoque() const {
@@ -59,24 +61,9 @@ Monotone HorlogeSysteme::monotone() const { return std::chrono::steady_clock::no
 DateLocale HorlogeSysteme::locale() const {
     const auto maintenant = std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(maintenant);
-    std::tm tm_local{};
-    std::tm tm_utc{};
-#if defined(_WIN32)
-    localtime_s(&tm_local, &t);
-    gmtime_s(&tm_utc, &t);
-#else
-    localtime_r(&t, &tm_local);
-    gmtime_r(&t, &tm_utc);
-#endif
-    // Décalage = heure locale lue comme UTC moins l'heure UTC.
-    tm_utc.tm_isdst = 0;
-    tm_local.tm_isdst = 0;
-#if defined(_WIN32)
-    const auto decalage = _mkgmtime(&tm_local) - _mkgmtime(&tm_utc);
-#else
-    const auto decalage = timegm(&tm_local) - timegm(&tm_utc);
-#endif
-    return DateLocale{maintenant, std::chrono::seconds(decalage)};
+    // Un instant que le système ne sait pas convertir compte comme de l'UTC.
+    const std::chrono::seconds decalage = decalage_heure_locale(t).value_or(std::chrono::seconds(0));
+    return DateLocale{maintenant, decalage};
 }
 
 Monotone HorlogeManuelle::monotone() const {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "modele/resultat.hpp"
+#include "plateforme/texte_erreur.hpp"
 
 namespace sirvane {
 
@@ -78,18 +79,6 @@ std::filesystem::path chemin_depuis_utf8(std::string_view texte);
 
 // Retire les blancs Unicode (White_Space) aux deux bouts d'un texte UTF-8.
 std::string_view sans_blancs_autour(std::string_view texte);
-
-// Texte d'erreur du système pour un code d'erreur (errno sous Linux,
-// GetLastError sous Windows) : en français quand le système le sait,
-// sinon tel qu'il vient.
-std::string texte_erreur_systeme(int code);
-
-// Texte d'erreur d'un code de std::filesystem (ou de la bibliothèque) : celui
-// du système, comme texte_erreur_systeme. Sous Windows, la bibliothèque rend
-// certains échecs en codes errno : ils passent par l'erreur Windows qui leur
-// correspond, pour le texte du système plutôt que celui, anglais, de la
-// bibliothèque C.
-std::string texte_erreur(const std::error_code& code);
 
 // Crée (ou vide) un fichier que seul l'utilisateur courant peut lire et
 // écrire : droits 0600 sous Linux, sous Windows une liste d'accès réduite à

@@ -14,18 +14,15 @@
 #include "es/adresses.hpp"
 #include "es/textes_symboles.hpp"
 #include "es/unicode.hpp"
+#include "plateforme/chemins.hpp"
+#include "plateforme/fichiers.hpp"
+#include "plateforme/texte_erreur.hpp"
 
 namespace sirvane {
 
 namespace {
 
 constexpr const char* texte_aucun_symbole = "Aucun symbole %M ou %MW trouvé dans ce fichier";
-
-// Le chemin tel qu'on l'affiche, en UTF-8.
-std::string chemin_affiche(const std::filesystem::path& chemin) {
-    const std::u8string u8 = chemin.u8string();
-    return std::string(u8.begin(), u8.end());
-}
 
 struct FermerFichier {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -34,11 +31,7 @@ struct FermerFichier {
 // Lit au plus `limite` + 1 octets : un fichier plus long (ou sans fin, comme
 // un périphérique) n'est pas lu en entier. Rend le code d'erreur du système.
 std::error_code lire_octets(const std::filesystem::path& chemin, std::size_t limite, std::string& octets) {
-#ifdef _WIN32
-    std::unique_ptr<std::FILE, FermerFichier> f(_wfopen(chemin.c_str(), L"rb"));
-#else
-    std::unique_ptr<std::FILE, FermerFichier> f(std::fopen(chemin.c_str(), "rb"));
-#endif
+    std::unique_ptr<std::FILE, FermerFichier> f(ouvrir_en_lecture(chemin));
     if (!f) {
         return std::error_code(errno, std::generic_category());
     }
@@ -285,18 +278,18 @@ std::vector<Symbole> lire_symboles_csv(std::string_view texte) {
 Resultat<std::vector<Symbole>> importer_symboles(const std::filesystem::path& chemin) {
     std::string octets;
     if (const std::error_code e = lire_octets(chemin, taille_max_fichier_symboles, octets)) {
-        return erreur(fmt::format("Lecture de {} impossible : {}", chemin_affiche(chemin), e.message()));
+        return erreur(fmt::format("Lecture de {} impossible : {}", texte_chemin(chemin), texte_erreur(e)));
     }
     if (octets.size() > taille_max_fichier_symboles) {
         // Un fichier qui dépasse la limite n'a pas été lu en entier : c'est un
         // échec de lecture, même s'il commence par des symboles.
         return erreur(fmt::format("Lecture de {} impossible : fichier trop volumineux (plus de {} Mio)",
-                                  chemin_affiche(chemin), taille_max_fichier_symboles / (1024 * 1024)));
+                                  texte_chemin(chemin), taille_max_fichier_symboles / (1024 * 1024)));
     }
     const std::string texte = decoder_texte_symboles(octets);
     octets = std::string();
 
-    const std::string extension = chemin_affiche(chemin.extension());
+    const std::string extension = texte_chemin(chemin.extension());
     const bool xml = egal_sans_casse_ascii(extension, ".smbp") ||
                      texte.find("<ProjectDescriptor") != std::string::npos;
     std::vector<Symbole> symboles = xml ? lire_symboles_xml(texte) : lire_symboles_csv(texte);

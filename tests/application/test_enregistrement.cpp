@@ -252,6 +252,116 @@ TEST(Enregistrement, UnEchecSeLitDansLaBarreDEtatJusquAuSuivantReussi) {
     }
 }
 
+// --- Échecs d'ouverture -----------------------------------------------------------
+
+// Le rouge de la barre a la largeur de ce texte, à l'image qui vient.
+void barre_montre_en_rouge(Coquille& c, const std::string& texte) {
+    for (int i = 0; i < 2; ++i) {
+        float largeur_attendue = 0.0f;
+        c.ui.image([&] {
+            c.application->mettre_a_jour(c.ui.fenetre());
+            largeur_attendue = ImGui::CalcTextSize(texte.c_str()).x;
+        });
+        EXPECT_NEAR(largeur_rouge_dans_la_barre(), largeur_attendue, 4.0f);
+    }
+}
+
+// Un programme Windows n'a pas de console : chaque ouverture qui échoue se
+// lit aussi en rouge dans la barre d'état, avec ou sans projet ouvert, sans
+// boîte de dialogue ; la ligne de la sortie d'erreur reste la même. Le
+// message tient jusqu'à la prochaine ouverture ou le prochain
+// enregistrement réussis.
+TEST(Enregistrement, ChaqueEchecDOuvertureSeLitDansLaBarreDEtat) {
+    const std::string projet_entier = ecrire_projet(essais::projet_essai());
+    struct Cas {
+        const char* nom;
+        std::function<fs::path(const fs::path& dossier)> preparer;
+        // La ligne de la sortie d'erreur sans son « ❌ » (vide : aucune ligne) ;
+        // le texte de la barre est le même, précédé de « ⚠ ».
+        std::function<std::string(const std::string& sortie)> texte;
+    };
+    const auto fichier_de = [](std::string contenu) {
+        return [contenu](const fs::path& d) {
+            ecrire_fichier(d / "mauvais.qzt", contenu);
+            return d / "mauvais.qzt";
+        };
+    };
+    const auto json_invalide = [](std::string contenu) {
+        return [contenu](const std::string&) { return "JSON invalide ou obsolète : " + lire_liste_machines(contenu).erreur(); };
+    };
+    const std::string tronque = projet_entier.substr(0, projet_entier.size() / 2);
+    const std::string binaire("\x89PNG\r\n\x1a\n\0\xff\xfe", 11);
+    const Cas cas[] = {
+        {"fichier vide", fichier_de(""), json_invalide("")},
+        {"projet tronqué", fichier_de(tronque), json_invalide(tronque)},
+        {"JSON d'une autre forme", fichier_de("{\"nom\": \"Four\"}"), json_invalide("{\"nom\": \"Four\"}")},
+        {"pas du texte", fichier_de(binaire), nullptr},
+        {"dossier qui ne s'ouvre pas",
+         [](const fs::path& d) {
+             fs::create_directories(d / "dossier.qzt");
+             return d / "dossier.qzt";
+         },
+         [](const std::string& sortie) { return sortie; }},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.nom);
+        Coquille c;
+        const fs::path bon = c.dossier / "bon.qzt";
+        ApplicationSupervision& app = ouvrir(c, bon, essais::projet_essai());
+        const auto historique = app.historique.instantanes();
+        c.images(2);
+        EXPECT_EQ(largeur_rouge_dans_la_barre(), 0.0f);
+        const fs::path mauvais = k.preparer(c.dossier.chemin());
+
+        testing::internal::CaptureStderr();
+        app.ouvrir_ou_creer_projet(mauvais);
+        std::string sortie = testing::internal::GetCapturedStderr();
+        std::string attendu;
+        if (k.texte) {
+            ASSERT_THAT(sortie, StartsWith("❌ "));
+            ASSERT_THAT(sortie, testing::EndsWith("\n"));
+            sortie = sortie.substr(std::string("❌ ").size(), sortie.size() - std::string("❌ \n").size());
+            attendu = k.texte(sortie);
+            EXPECT_EQ(sortie, attendu);
+        } else {
+            EXPECT_EQ(sortie, "");
+            attendu = "Impossible de lire le fichier : ce n'est pas un fichier texte";
+        }
+        attendu = "⚠ " + attendu;
+        EXPECT_GT(attendu.size(), std::string("⚠ Impossible de lire le fichier : ").size());
+        // Le projet courant reste ouvert, tel quel.
+        EXPECT_EQ(app.chemin_projet, bon);
+        EXPECT_EQ(c.objets.projet_partage->copie(), essais::projet_essai());
+        EXPECT_EQ(app.historique.instantanes(), historique);
+        EXPECT_EQ(app.echec_ouverture(), attendu);
+        barre_montre_en_rouge(c, attendu);
+        EXPECT_TRUE(c.dialogues->appels_de(AppelDialogue::Genre::Message).empty());
+
+        // Un enregistrement réussi l'efface.
+        app.valider_modification();
+        app.attendre_enregistrement();
+        EXPECT_FALSE(app.echec_ouverture());
+        c.image();
+        EXPECT_EQ(largeur_rouge_dans_la_barre(), 0.0f);
+
+        // Sans projet ouvert (au démarrage), l'échec se lit aussi, seul ; une
+        // ouverture réussie l'efface.
+        Coquille d;
+        ApplicationSupervision& neuve = d.demarrer();
+        testing::internal::CaptureStderr();
+        neuve.ouvrir_ou_creer_projet(mauvais);
+        (void)testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(neuve.chemin_projet);
+        EXPECT_EQ(neuve.echec_ouverture(), attendu);
+        barre_montre_en_rouge(d, attendu);
+        neuve.ouvrir_ou_creer_projet(bon);
+        EXPECT_EQ(neuve.chemin_projet, bon);
+        EXPECT_FALSE(neuve.echec_ouverture());
+        d.image();
+        EXPECT_EQ(largeur_rouge_dans_la_barre(), 0.0f);
+    }
+}
+
 // --- Seul un fichier ordinaire s'ouvre -------------------------------------------
 
 #if !defined(_WIN32)  // tubes nommés et périphériques de POSIX

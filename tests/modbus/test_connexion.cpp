@@ -15,6 +15,9 @@
 #include "pair/attente.hpp"
 #include "pair/prises.hpp"
 #include "pair/serveur_modbus.hpp"
+#include "plateforme/chemins_utf8.hpp"
+#include "plateforme/texte_erreur.hpp"
+#include "langue_essai.hpp"
 
 using namespace sirvane;
 using namespace std::chrono_literals;
@@ -147,6 +150,24 @@ TEST_F(Connexion, EchecsDeConnexionConsignes) {
         EXPECT_EQ(e[0].valeurs, r.erreur());
         EXPECT_EQ(e[0].resultat, ResultatEchange::erreur(r.erreur()));
         EXPECT_EQ(e[0].sens, SensEchange::Connexion);
+    }
+}
+
+// Un automate qui refuse la connexion : le texte du système, en UTF-8 valide
+// (sous Windows, celui de FormatMessageW et non celui de la page de code
+// ANSI), en français quand le système parle français (« Connexion refusée »
+// sous Linux, sous Wine ; la phrase de Windows porte aussi un « é »).
+TEST_F(Connexion, RefusDeConnexionDitLeTexteDuSystemeEnUtf8) {
+    const std::uint16_t ferme = port_ferme();
+    auto r = connecter(CibleAutomate{"127.0.0.1", ferme, 1});
+    ASSERT_FALSE(r.ok());
+    const std::string debut = "connexion à 127.0.0.1:" + std::to_string(ferme) + " impossible : ";
+    ASSERT_EQ(r.erreur().rfind(debut, 0), 0u) << r.erreur();
+    const std::string systeme = r.erreur().substr(debut.size());
+    EXPECT_EQ(systeme, texte_erreur(asio::error::connection_refused));
+    EXPECT_TRUE(utf8::valide(r.erreur())) << r.erreur();
+    if (essais::systeme_en_francais()) {
+        EXPECT_NE(systeme.find("é"), std::string::npos) << systeme;
     }
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "es/textes_symboles.hpp"
+#include "plateforme/chemins.hpp"
+#include "plateforme/chemins_utf8.hpp"
 #include "symboles/import.hpp"
 
 using namespace sirvane;
@@ -199,17 +201,23 @@ TEST_F(ImportFichier, ChoixDuLecteur) {
 }
 
 TEST_F(ImportFichier, Echecs) {
-    const fs::path absent = dossier / "absent.csv";
-    EXPECT_EQ(importer_symboles(absent).erreur(),
-              "Lecture de " + absent.string() + " impossible : No such file or directory");
+    // Le chemin et le texte du système sont en UTF-8 (sous Windows, le texte
+    // de FormatMessageW, pas celui de la bibliothèque C).
+    const fs::path absent = dossier / fs::path(u8"absent-é.csv");
+    const std::string lecture_absent = importer_symboles(absent).erreur();
+    EXPECT_EQ(lecture_absent, "Lecture de " + texte_chemin(absent) + " impossible : " +
+                                  texte_erreur(std::make_error_code(std::errc::no_such_file_or_directory)));
+    EXPECT_TRUE(utf8::valide(lecture_absent)) << lecture_absent;
+    EXPECT_NE(lecture_absent.find("absent-é.csv"), std::string::npos);
 #ifdef _WIN32
     // Windows refuse d'ouvrir un dossier comme un fichier : accès refusé.
-    EXPECT_EQ(importer_symboles(dossier).erreur(),
-              "Lecture de " + dossier.string() + " impossible : " + std::generic_category().message(EACCES));
+    const std::errc dossier_ouvert = std::errc::permission_denied;
+    EXPECT_EQ(lecture_absent.find(std::generic_category().message(ENOENT)), std::string::npos);
 #else
-    EXPECT_EQ(importer_symboles(dossier).erreur(),
-              "Lecture de " + dossier.string() + " impossible : Is a directory");
+    const std::errc dossier_ouvert = std::errc::is_a_directory;
 #endif
+    EXPECT_EQ(importer_symboles(dossier).erreur(), "Lecture de " + texte_chemin(dossier) + " impossible : " +
+                                                       texte_erreur(std::make_error_code(dossier_ouvert)));
 
     for (const char* contenu : {"", "\xEF\xBB\xBF", "Adresse;Symbole;Commentaire\r\nAdresse;Nom\r\n"}) {
         SCOPED_TRACE(contenu);

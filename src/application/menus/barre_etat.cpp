@@ -56,7 +56,8 @@ std::string texte_echec_enregistrement(const EchecEnregistrement& echec) {
 
 ElementsBarreEtat elements_barre_etat(bool projet_ouvert, const EtatCommunication& etat,
                                       std::size_t alarmes_a_acquitter, Monotone maintenant,
-                                      const std::optional<EchecEnregistrement>& echec) {
+                                      const std::optional<EchecEnregistrement>& echec,
+                                      const std::optional<std::string>& echec_ouverture) {
     using namespace std::chrono;
     ElementsBarreEtat e;
     if (projet_ouvert) {
@@ -72,6 +73,7 @@ ElementsBarreEtat elements_barre_etat(bool projet_ouvert, const EtatCommunicatio
         }
         if (echec) e.echec_enregistrement = texte_echec_enregistrement(*echec);
     }
+    e.echec_ouverture = echec_ouverture;
     if (alarmes_a_acquitter > 0) e.alarmes = fmt::format("🔔 {} alarme(s) à acquitter", alarmes_a_acquitter);
     return e;
 }
@@ -85,12 +87,14 @@ void contenu_barre_etat(const std::optional<std::filesystem::path>& chemin_proje
                         const PartagePtr<EtatCommunication>& etat_communication,
                         const PartagePtr<JournalAlarmes>& journal_alarmes, bool& afficher_journal,
                         ContexteFenetre& contexte, const Horloge& horloge,
-                        const std::optional<EchecEnregistrement>& echec_enregistrement) {
+                        const std::optional<EchecEnregistrement>& echec_enregistrement,
+                        const std::optional<std::string>& echec_ouverture) {
     // Chaque verrou n'est tenu que pour copier l'état ou compter.
     EtatCommunication etat;
     if (chemin_projet) etat = etat_communication->copie();
     const std::size_t a_acquitter = journal_alarmes->avec([](const JournalAlarmes& j) { return compter_a_acquitter(j); });
-    const ElementsBarreEtat e = elements_barre_etat(chemin_projet.has_value(), etat, a_acquitter, horloge.monotone(), echec_enregistrement);
+    const ElementsBarreEtat e = elements_barre_etat(chemin_projet.has_value(), etat, a_acquitter, horloge.monotone(),
+                                                    echec_enregistrement, echec_ouverture);
 
     bool premier = true;
     if (e.liaison) {
@@ -108,6 +112,12 @@ void contenu_barre_etat(const std::optional<std::filesystem::path>& chemin_proje
             separateur();
             libelle(*e.echec_enregistrement, couleur_rouge);
         }
+    }
+    if (e.echec_ouverture) {
+        // Sans projet, l'échec est le premier élément de la rangée.
+        if (!premier) separateur();
+        libelle(*e.echec_ouverture, couleur_rouge);
+        premier = false;
     }
     if (e.alarmes) {
         if (!premier) {

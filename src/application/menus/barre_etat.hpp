@@ -1,6 +1,7 @@
 // La barre d'état : l'état de la liaison avec l'automate interrogé, la
-// fraîcheur des valeurs, la dernière écriture en échec et les alarmes à
-// acquitter.
+// fraîcheur des valeurs, la dernière écriture en échec, l'enregistrement ou
+// l'ouverture du projet en échec (un programme Windows n'a pas de console
+// pour les dire) et les alarmes à acquitter.
 #pragma once
 
 #include <cstddef>
@@ -37,13 +38,16 @@ struct ElementsBarreEtat {
     std::optional<std::string> fraicheur;                     // « (n requête(s), lu il y a x s) »
     std::optional<std::string> erreur_ecriture;               // « ⚠ Écriture échouée : ... »
     std::optional<std::string> echec_enregistrement;          // « ⚠ Enregistrement impossible : ... »
+    std::optional<std::string> echec_ouverture;               // « ⚠ Impossible d'ouvrir le fichier : ... »
     std::optional<std::string> alarmes;                       // « 🔔 n alarme(s) à acquitter »
 };
 // `echec` : le dernier enregistrement du projet, quand il a échoué ; montré
-// jusqu'au prochain enregistrement réussi.
+// jusqu'au prochain enregistrement réussi. `echec_ouverture` : le texte de
+// la dernière ouverture échouée, montré avec ou sans projet ouvert.
 ElementsBarreEtat elements_barre_etat(bool projet_ouvert, const EtatCommunication& etat,
                                       std::size_t alarmes_a_acquitter, Monotone maintenant,
-                                      const std::optional<EchecEnregistrement>& echec = std::nullopt);
+                                      const std::optional<EchecEnregistrement>& echec = std::nullopt,
+                                      const std::optional<std::string>& echec_ouverture = std::nullopt);
 
 // « ⚠ Enregistrement impossible : {chemin} : {raison} ».
 std::string texte_echec_enregistrement(const EchecEnregistrement& echec);
@@ -58,6 +62,7 @@ void contenu_barre_etat(const std::optional<std::filesystem::path>& chemin_proje
                         const PartagePtr<EtatCommunication>& etat_communication,
                         const PartagePtr<JournalAlarmes>& journal_alarmes, bool& afficher_journal,
                         ContexteFenetre& contexte, const Horloge& horloge,
-                        const std::optional<EchecEnregistrement>& echec_enregistrement = std::nullopt);
+                        const std::optional<EchecEnregistrement>& echec_enregistrement = std::nullopt,
+                        const std::optional<std::string>& echec_ouverture = std::nullopt);
 
 }  // namespace sirvane

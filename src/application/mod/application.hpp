@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -138,6 +139,15 @@ public:
     // dernière écriture demandée.
     EnregistreurProjet enregistreur;
 
+    // La dernière ouverture de projet échouée : son texte, et le nombre
+    // d'enregistrements réussis à ce moment-là (un enregistrement réussi
+    // depuis efface le message).
+    struct EchecOuverture {
+        std::string texte;
+        std::uint64_t enregistrements_reussis = 0;
+    };
+    std::optional<EchecOuverture> derniere_ouverture_echouee;
+
     // Opération de chaque image.
     void mettre_a_jour(ContexteFenetre& contexte) override;
 
@@ -155,6 +165,10 @@ public:
     void attendre_enregistrement() const;
     // L'échec du dernier enregistrement fini ; rien quand il a réussi.
     std::optional<EchecEnregistrement> echec_enregistrement() const;
+    // Le texte de la dernière ouverture échouée (« ⚠ … »), montré en rouge
+    // dans la barre d'état jusqu'à la prochaine ouverture ou le prochain
+    // enregistrement réussis ; rien sinon.
+    std::optional<std::string> echec_ouverture() const;
     // Enregistre et pousse l'instantané dans l'historique.
     void valider_modification();
     // Recommence l'historique depuis le projet courant.

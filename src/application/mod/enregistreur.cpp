@@ -63,6 +63,7 @@ void EnregistreurProjet::ecrire(const std::filesystem::path& chemin, std::string
 void EnregistreurProjet::resultat(const std::filesystem::path& chemin, const Resultat<Rien>& r, std::uint64_t numero) {
     if (r.ok()) {
         echec_.reset();
+        ++reussies_;
     } else {
         echec_ = EchecEnregistrement{chemin, r.erreur()};
     }
@@ -79,6 +80,11 @@ void EnregistreurProjet::attendre() const {
 std::optional<EchecEnregistrement> EnregistreurProjet::echec() const {
     std::lock_guard<std::mutex> garde(verrou_);
     return echec_;
+}
+
+std::uint64_t EnregistreurProjet::reussies() const {
+    std::lock_guard<std::mutex> garde(verrou_);
+    return reussies_;
 }
 
 void EnregistreurProjet::boucle() {

@@ -55,6 +55,9 @@ public:
     // L'échec de la dernière écriture finie ; rien quand elle a réussi ou
     // qu'aucune n'est finie.
     std::optional<EchecEnregistrement> echec() const;
+    // Le nombre d'écritures finies avec succès depuis la création : un
+    // changement dit qu'un enregistrement a réussi entre deux lectures.
+    std::uint64_t reussies() const;
 
 private:
     void boucle();
@@ -71,6 +74,7 @@ private:
     std::uint64_t finies_ = 0;     // numéro de la dernière demande écrite ou abandonnée
     bool fin_ = false;
     std::optional<EchecEnregistrement> echec_;
+    std::uint64_t reussies_ = 0;
     std::thread fil_;
 };
 

@@ -205,7 +205,7 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
         panneaux.haut("menu", [&] { barre_menus(*this, contexte); });
         panneaux.bas("barre_etat", [&] {
             contenu_barre_etat(chemin_projet, etat_communication_partage, journal_alarmes_partage, afficher_journal,
-                               contexte, *services.horloge, echec_enregistrement());
+                               contexte, *services.horloge, echec_enregistrement(), echec_ouverture());
         });
 
         // 5. Sans projet : le texte au centre, et rien d'autre.

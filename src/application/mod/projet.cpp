@@ -15,6 +15,12 @@ namespace sirvane {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// La raison montrée pour un fichier dont les octets ne sont pas de l'UTF-8.
+constexpr const char* texte_pas_du_texte = "Impossible de lire le fichier : ce n'est pas un fichier texte";
+
+}  // namespace
 
 Projet nouveau_projet() {
     Machine m;
@@ -47,6 +53,11 @@ void ApplicationSupervision::ouvrir_ou_creer_projet(const fs::path& chemin) {
     std::error_code ec;
     const fs::file_status etat = fs::status(chemin, ec);
     const bool existe = !ec && etat.type() != fs::file_type::not_found;
+    // Un programme Windows n'a pas de console : chaque échec se lit aussi
+    // dans la barre d'état, le projet courant restant ouvert.
+    auto echouer = [&](const std::string& texte) {
+        derniere_ouverture_echouee = EchecOuverture{"⚠ " + texte, enregistreur.reussies()};
+    };
     if (!existe) {
         // Rien à ce chemin : un projet neuf, enregistré aussitôt.
         {
@@ -55,6 +66,7 @@ void ApplicationSupervision::ouvrir_ou_creer_projet(const fs::path& chemin) {
             systeme_courant = 0;
             chemin_projet = chemin;
         }
+        derniere_ouverture_echouee.reset();
         (void)enregistrer_projet();
         recommencer_historique();
         return;
@@ -64,16 +76,27 @@ void ApplicationSupervision::ouvrir_ou_creer_projet(const fs::path& chemin) {
     // un dossier ne s'ouvre pas, et rien n'attend.
     FichierLu fichier = lire_fichier_ordinaire(chemin);
     if (fichier.etat == FichierLu::Etat::OuvertureImpossible) {
-        std::fprintf(stderr, "❌ Impossible d'ouvrir le fichier : %s\n", fichier.erreur.c_str());
+        const std::string texte = "Impossible d'ouvrir le fichier : " + fichier.erreur;
+        std::fprintf(stderr, "❌ %s\n", texte.c_str());
+        echouer(texte);
         return;
     }
     const std::string& texte = fichier.contenu;
-    // Pas du texte : rien n'est dit.
-    if (fichier.etat == FichierLu::Etat::LectureImpossible || !utf8::valide(texte)) return;
+    // Pas du texte : rien sur la sortie d'erreur, mais la barre d'état le dit.
+    if (fichier.etat == FichierLu::Etat::LectureImpossible) {
+        echouer("Impossible de lire le fichier : " + fichier.erreur);
+        return;
+    }
+    if (!utf8::valide(texte)) {
+        echouer(texte_pas_du_texte);
+        return;
+    }
 
     auto lus = lire_liste_machines(texte);
     if (!lus.ok()) {
-        std::fprintf(stderr, "❌ JSON invalide ou obsolète : %s\n", lus.erreur().c_str());
+        const std::string message = "JSON invalide ou obsolète : " + lus.erreur();
+        std::fprintf(stderr, "❌ %s\n", message.c_str());
+        echouer(message);
         return;
     }
 
@@ -88,9 +111,16 @@ void ApplicationSupervision::ouvrir_ou_creer_projet(const fs::path& chemin) {
     // Le dernier projet n'est écrit qu'après une lecture réussie, verrou
     // rendu : la tâche de communication n'attend pas un fichier.
     if (services.environnement) ecrire_dernier_projet(chemin, *services.environnement);
+    derniere_ouverture_echouee.reset();
     // Un enregistrement interrompu a pu laisser son fichier temporaire.
     retirer_temporaire_perime(chemin);
     recommencer_historique();
+}
+
+std::optional<std::string> ApplicationSupervision::echec_ouverture() const {
+    if (!derniere_ouverture_echouee) return std::nullopt;
+    if (enregistreur.reussies() != derniere_ouverture_echouee->enregistrements_reussis) return std::nullopt;
+    return derniere_ouverture_echouee->texte;
 }
 
 std::optional<std::string> ApplicationSupervision::enregistrer_projet() {

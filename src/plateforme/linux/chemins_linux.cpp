@@ -1,10 +1,8 @@
-// Chemins, environnement, textes d'erreur et écriture de fichiers sous Linux.
+// Chemins, environnement et écriture de fichiers sous Linux.
 #ifndef _WIN32
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <locale.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,40 +32,6 @@ std::string texte_chemin(const std::filesystem::path& chemin) {
 std::filesystem::path chemin_depuis_utf8(std::string_view texte) {
     // Sous Linux le chemin est fait d'octets : l'UTF-8 passe tel quel.
     return std::filesystem::path(std::string(texte));
-}
-
-namespace {
-
-// Une locale française pour les messages du système, cherchée une fois.
-// Nulle quand le système n'en a aucune.
-locale_t locale_francaise() {
-    static const locale_t locale = [] {
-        for (const char* nom : {"fr_FR.UTF-8", "fr_FR.utf8", "fr_BE.UTF-8", "fr_CA.UTF-8", "fr_CH.UTF-8",
-                                "fr_LU.UTF-8"}) {
-            if (locale_t l = newlocale(LC_ALL_MASK, nom, static_cast<locale_t>(nullptr))) {
-                return l;
-            }
-        }
-        return static_cast<locale_t>(nullptr);
-    }();
-    return locale;
-}
-
-}  // namespace
-
-std::string texte_erreur_systeme(int code) {
-    if (locale_t fr = locale_francaise()) {
-        return std::string(strerror_l(code, fr));
-    }
-    return std::system_category().message(code);
-}
-
-std::string texte_erreur(const std::error_code& code) {
-    // Sous Linux, les deux catégories portent des codes errno.
-    if (code.category() == std::system_category() || code.category() == std::generic_category()) {
-        return texte_erreur_systeme(code.value());
-    }
-    return code.message();
 }
 
 Resultat<Rien> creer_fichier_prive(const std::filesystem::path& chemin) {
