@@ -7,9 +7,12 @@
 //   (exposition, retour d'une réduction, changement d'écran ou d'échelle), les
 //   images sont rendues en entier et présentées par l'échange ordinaire des
 //   tampons, deux fois de suite à la même taille, avant que la présentation
-//   par zones reprenne : le rendu logiciel ne relit la taille de la fenêtre
-//   qu'à un échange, la première image à la nouvelle taille peut donc encore
-//   avoir été dessinée dans l'ancien tampon ;
+//   par zones reprenne : le tampon arrière du rendu logiciel suit la taille
+//   de la fenêtre à un échange ; copier une zone de la nouvelle taille dans
+//   l'ancien tampon fait tomber le programme (erreur X BadValue) ou laisse
+//   des bandes de l'ancienne image. Le second échange est une marge : la
+//   première image à la nouvelle taille a pu être dessinée avant que le
+//   tampon ne la suive ;
 // - une zone présentée est toujours bornée par la taille de l'image où elle a
 //   été calculée, et cette taille est celle du dernier échange : jamais un
 //   rectangle calculé pour une autre taille.
