@@ -20,6 +20,16 @@ if(TARGET sirvane-modbus AND X11_FOUND)
       ${PROJECT_SOURCE_DIR}/outils/lsan.supp)
   set_tests_properties(fumee.fenetre_sous_xvfb PROPERTIES
     TIMEOUT 120 SKIP_RETURN_CODE 77)
+  add_executable(ressources-x ${CMAKE_CURRENT_SOURCE_DIR}/fumee/ressources_x.cpp)
+  target_compile_options(ressources-x PRIVATE ${SIRVANE_AVERTISSEMENTS})
+  target_include_directories(ressources-x SYSTEM PRIVATE ${X11_INCLUDE_DIR})
+  target_link_libraries(ressources-x PRIVATE ${X11_LIBRARIES})
+  add_test(NAME fumee.redimensionnement_et_echelle_sous_xvfb
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fumee/essai_redimensionnement.sh
+      $<TARGET_FILE:sirvane-modbus> $<TARGET_FILE:fermer-fenetre> $<TARGET_FILE:ressources-x>
+      ${CMAKE_BINARY_DIR}/fumee ${PROJECT_SOURCE_DIR}/outils/lsan.supp)
+  set_tests_properties(fumee.redimensionnement_et_echelle_sous_xvfb PROPERTIES
+    TIMEOUT 300 SKIP_RETURN_CODE 77)
   if(TARGET automate-simule)
     add_test(NAME fumee.demonstration_sous_xvfb
       COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fumee/essai_demo.sh
