@@ -203,7 +203,16 @@ echo "144 dpi : le clic sur la consigne (cadre de ${bl}x$bh pixels) ouvre sa sai
 "$ressources" "Xft.dpi:	96" || echec "ressources de l'écran X impossibles à régler"
 MESA_GL_VERSION_OVERRIDE=2.1 APPDATA="$sortie/appdata" "$programme" 2>"$sortie/programme.err" &
 programme_pid=$!
-attendre_fenetre
+# La boîte, visible : la fenêtre que GLFW crée puis détruit quand le contexte
+# OpenGL est refusé porte le même titre, mais n'est jamais montrée.
+fenetre=""
+for _ in $(seq 1 600); do
+  fenetre="$(xdotool search --onlyvisible --name "^${titre}\$" 2>/dev/null | head -n 1)"
+  [ -n "$fenetre" ] && break
+  kill -0 "$programme_pid" 2>/dev/null || echec "sans OpenGL 3.0, le programme s'est arrêté sans boîte de message"
+  sleep 0.1
+done
+[ -n "$fenetre" ] || echec "sans OpenGL 3.0, pas de boîte de message après 60 s"
 fermer_et_attendre
 [ "$code" -eq 1 ] || echec "sans OpenGL 3.0, code de sortie $code au lieu de 1"
 grep -q "^Error: " "$sortie/programme.err" || echec "sans OpenGL 3.0, pas de ligne « Error: » sur la sortie d'erreur"
