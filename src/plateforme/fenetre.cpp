@@ -655,10 +655,9 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
             {
                 // Le moteur donne la taille en coordonnées de la fenêtre ;
                 // l'interface la voit en points.
-                int largeur_fenetre = 0, hauteur_fenetre = 0;
-                glfwGetWindowSize(fenetre, &largeur_fenetre, &hauteur_fenetre);
                 const AffichageLogique a =
-                    affichage_logique(largeur_fenetre, hauteur_fenetre, largeur, hauteur, echelle);
+                    affichage_logique(static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y),
+                                      largeur, hauteur, echelle);
                 io.DisplaySize = ImVec2(a.largeur, a.hauteur);
                 io.DisplayFramebufferScale = ImVec2(a.echelle_x, a.echelle_y);
             }
