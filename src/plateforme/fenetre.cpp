@@ -259,7 +259,13 @@ void installer_rappels(GLFWwindow* f) {
         noter_entree();
         ImGui_ImplGlfw_WindowFocusCallback(w, active);
     });
-    glfwSetMonitorCallback(ImGui_ImplGlfw_MonitorCallback);
+    // Un écran branché ou retiré : la fenêtre a pu changer d'écran.
+    glfwSetMonitorCallback([](GLFWmonitor* ecran, int evenement) {
+        noter_entree();
+        a_repeindre() = true;
+        echelle_changee() = true;
+        ImGui_ImplGlfw_MonitorCallback(ecran, evenement);
+    });
     glfwSetWindowSizeCallback(f, [](GLFWwindow*, int, int) { noter_entree(); });
     glfwSetWindowRefreshCallback(f, [](GLFWwindow*) {
         noter_entree();
