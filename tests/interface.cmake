@@ -58,6 +58,11 @@ if(CMAKE_CROSSCOMPILING AND WIN32 AND TARGET sirvane-modbus AND TARGET automate-
       ${CMAKE_BINARY_DIR} ${sirvane_fermer_hote} ${CMAKE_BINARY_DIR}/fumee)
   set_tests_properties(fumee.demonstration_sous_wine PROPERTIES
     TIMEOUT 240 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+  add_test(NAME fumee.echelle_sous_wine
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fumee/essai_echelle_wine.sh
+      $<TARGET_FILE:sirvane-modbus> ${sirvane_fermer_hote} ${CMAKE_BINARY_DIR}/fumee)
+  set_tests_properties(fumee.echelle_sous_wine PROPERTIES
+    TIMEOUT 240 SKIP_RETURN_CODE 77)
   # L'installateur, quand outils/construire-windows.sh l'a fait : installation,
   # démarrage et désinstallation silencieux dans un préfixe Wine neuf.
   add_test(NAME fumee.installateur_sous_wine
