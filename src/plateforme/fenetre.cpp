@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <chrono>
 #include <optional>
 #include <cstdint>
@@ -250,10 +251,17 @@ void installer_rappels(GLFWwindow* f) {
         noter_entree();
         ImGui_ImplGlfw_CharCallback(w, c);
     });
+    // Le moteur d'ImGui ne sait pas la souris sortie : il lirait sinon
+    // lui-même sa position, en coordonnées de la fenêtre (suivre_souris le
+    // fait à sa place, en points).
     glfwSetCursorEnterCallback(f, [](GLFWwindow* w, int dedans) {
         noter_entree();
         souris_dedans() = dedans != 0;
-        ImGui_ImplGlfw_CursorEnterCallback(w, dedans);
+        if (dedans != 0) {
+            ImGui_ImplGlfw_CursorEnterCallback(w, dedans);
+        } else {
+            ImGui::GetIO().AddMousePosEvent(-FLT_MAX, -FLT_MAX);
+        }
     });
     glfwSetWindowFocusCallback(f, [](GLFWwindow* w, int active) {
         noter_entree();
@@ -282,16 +290,23 @@ void installer_rappels(GLFWwindow* f) {
     });
 }
 
-// La souris entre dans la fenêtre sans que le système l'ait signalé (fenêtre
-// ouverte sous la souris) : le moteur d'ImGui lirait sinon sa position en
-// coordonnées de la fenêtre, pas en points.
-void synchroniser_souris(GLFWwindow* f) {
-    if (souris_dedans() || glfwGetWindowAttrib(f, GLFW_HOVERED) != GLFW_TRUE) return;
-    souris_dedans() = true;
-    ImGui_ImplGlfw_CursorEnterCallback(f, GLFW_TRUE);
+// La souris hors de la fenêtre, ou entrée sans que le système l'ait signalé
+// (fenêtre ouverte sous la souris) : sa position est lue à chaque image
+// tant que la fenêtre a le clavier (un glisser qui sort de la fenêtre), en
+// points, comme le moteur d'ImGui le ferait en coordonnées de la fenêtre.
+void suivre_souris(GLFWwindow* f) {
+    if (souris_dedans() || glfwGetWindowAttrib(f, GLFW_FOCUSED) != GLFW_TRUE) return;
     double x = 0.0, y = 0.0;
     glfwGetCursorPos(f, &x, &y);
     ImGui_ImplGlfw_CursorPosCallback(f, x / echelle_souris(), y / echelle_souris());
+}
+
+// Le moteur d'ImGui croit la souris dans la fenêtre dès le départ : il ne lit
+// donc jamais sa position lui-même ; elle est dite absente jusqu'au premier
+// mouvement.
+void confier_souris(GLFWwindow* f) {
+    ImGui_ImplGlfw_CursorEnterCallback(f, GLFW_TRUE);
+    ImGui::GetIO().AddMousePosEvent(-FLT_MAX, -FLT_MAX);
 }
 
 // L'échelle de l'écran de la fenêtre.
@@ -577,6 +592,7 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
     if (!ImGui_ImplGlfw_InitForOpenGL(fenetre, false)) return erreur("Impossible de préparer ImGui pour GLFW.");
     session.moteur_glfw = true;
     installer_rappels(fenetre);
+    confier_souris(fenetre);
     if (!ImGui_ImplOpenGL3_Init("#version 130")) return erreur("Impossible de préparer ImGui pour OpenGL 3.");
     session.moteur_gl = true;
 
@@ -656,7 +672,7 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
             }
 
             ImGui_ImplOpenGL3_NewFrame();
-            synchroniser_souris(fenetre);
+            suivre_souris(fenetre);
             ImGui_ImplGlfw_NewFrame();
             {
                 // Le moteur donne la taille en coordonnées de la fenêtre ;
