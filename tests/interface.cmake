@@ -23,6 +23,16 @@ if(TARGET sirvane-modbus AND X11_FOUND)
       ${PROJECT_SOURCE_DIR}/outils/lsan.supp)
   set_tests_properties(fumee.fenetre_sous_xvfb PROPERTIES
     TIMEOUT 120 SKIP_RETURN_CODE 77)
+  add_executable(ressources-x ${CMAKE_CURRENT_SOURCE_DIR}/fumee/ressources_x.cpp)
+  target_compile_options(ressources-x PRIVATE ${SIRVANE_AVERTISSEMENTS})
+  target_include_directories(ressources-x SYSTEM PRIVATE ${X11_INCLUDE_DIR})
+  target_link_libraries(ressources-x PRIVATE ${X11_LIBRARIES})
+  add_test(NAME fumee.redimensionnement_et_echelle_sous_xvfb
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fumee/essai_redimensionnement.sh
+      $<TARGET_FILE:sirvane-modbus> $<TARGET_FILE:fermer-fenetre> $<TARGET_FILE:ressources-x>
+      ${CMAKE_BINARY_DIR}/fumee ${PROJECT_SOURCE_DIR}/outils/lsan.supp)
+  set_tests_properties(fumee.redimensionnement_et_echelle_sous_xvfb PROPERTIES
+    TIMEOUT 300 SKIP_RETURN_CODE 77)
   if(TARGET automate-simule)
     add_test(NAME fumee.demonstration_sous_xvfb
       COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fumee/essai_demo.sh
@@ -51,6 +61,11 @@ if(CMAKE_CROSSCOMPILING AND WIN32 AND TARGET sirvane-modbus AND TARGET automate-
       ${CMAKE_BINARY_DIR} ${sirvane_fermer_hote} ${CMAKE_BINARY_DIR}/fumee)
   set_tests_properties(fumee.demonstration_sous_wine PROPERTIES
     TIMEOUT 240 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+  add_test(NAME fumee.echelle_sous_wine
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fumee/essai_echelle_wine.sh
+      $<TARGET_FILE:sirvane-modbus> ${sirvane_fermer_hote} ${CMAKE_BINARY_DIR}/fumee)
+  set_tests_properties(fumee.echelle_sous_wine PROPERTIES
+    TIMEOUT 240 SKIP_RETURN_CODE 77)
   # L'installateur, quand outils/construire-windows.sh l'a fait : installation,
   # démarrage et désinstallation silencieux dans un préfixe Wine neuf, refus
   # pendant que le programme tourne, inscription et ressources du programme

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <chrono>
 #include <optional>
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -28,7 +31,11 @@
 #define GL_CLAMP_TO_EDGE 0x812F
 #endif
 
+#include "plateforme/dialogues.hpp"
+#include "plateforme/echec_fenetre.hpp"
+#include "plateforme/echelle.hpp"
 #include "plateforme/image_rendue.hpp"
+#include "plateforme/presentation.hpp"
 
 namespace sirvane {
 
@@ -41,9 +48,17 @@ std::string& derniere_erreur_glfw() {
     return texte;
 }
 
-void rappel_erreur_glfw(int /*code*/, const char* description) {
+int& dernier_code_glfw() {
+    static int code = 0;
+    return code;
+}
+
+void rappel_erreur_glfw(int code, const char* description) {
+    dernier_code_glfw() = code;
     derniere_erreur_glfw() = description != nullptr ? description : "";
 }
+
+static_assert(code_glfw_api_absente == GLFW_API_UNAVAILABLE && code_glfw_version_absente == GLFW_VERSION_UNAVAILABLE);
 
 std::string erreur_glfw(const char* sinon) {
     const std::string& e = derniere_erreur_glfw();
@@ -131,6 +146,8 @@ public:
     void montrer_curseur_attente() override { attente_ = true; }
 
     const Polices& polices() const override { return polices_; }
+    // Pour la boucle : les polices rechargées à une autre échelle.
+    void remplacer_polices(const Polices& polices) { polices_ = polices; }
 
     void fermer() override { glfwSetWindowShouldClose(fenetre_, GLFW_TRUE); }
 
@@ -187,26 +204,116 @@ bool& entree_recue() {
 }
 void noter_entree() { entree_recue() = true; }
 
-// Le système de fenêtres demande de repeindre la fenêtre (contenu perdu).
+// Le système de fenêtres demande de repeindre la fenêtre (contenu perdu,
+// fenêtre rendue visible, passée sur un autre écran...).
 bool& a_repeindre() {
     static bool demande = false;
     return demande;
 }
 
-void installer_rappels_entree(GLFWwindow* f) {
-    // Posés avant ceux du moteur d'ImGui, qui les appelle à son tour.
-    glfwSetCursorPosCallback(f, [](GLFWwindow*, double, double) { noter_entree(); });
-    glfwSetMouseButtonCallback(f, [](GLFWwindow*, int, int, int) { noter_entree(); });
-    glfwSetScrollCallback(f, [](GLFWwindow*, double, double) { noter_entree(); });
-    glfwSetKeyCallback(f, [](GLFWwindow*, int, int, int, int) { noter_entree(); });
-    glfwSetCharCallback(f, [](GLFWwindow*, unsigned int) { noter_entree(); });
-    glfwSetCursorEnterCallback(f, [](GLFWwindow*, int) { noter_entree(); });
-    glfwSetWindowFocusCallback(f, [](GLFWwindow*, int) { noter_entree(); });
+// L'échelle de l'écran a changé (fenêtre passée sur un autre écran).
+bool& echelle_changee() {
+    static bool changee = false;
+    return changee;
+}
+
+// Coordonnées de la fenêtre par point de l'interface, pour les rappels de la
+// souris ; la souris est-elle dans la fenêtre ? (fil de la fenêtre seul).
+double& echelle_souris() {
+    static double e = 1.0;
+    return e;
+}
+bool& souris_dedans() {
+    static bool dedans = false;
+    return dedans;
+}
+
+// Les rappels de GLFW, qui passent au moteur d'ImGui ce qu'il attend : la
+// position de la souris est ramenée en points, l'unité de l'interface.
+void installer_rappels(GLFWwindow* f) {
+    glfwSetCursorPosCallback(f, [](GLFWwindow* w, double x, double y) {
+        noter_entree();
+        ImGui_ImplGlfw_CursorPosCallback(w, x / echelle_souris(), y / echelle_souris());
+    });
+    glfwSetMouseButtonCallback(f, [](GLFWwindow* w, int bouton, int action, int mods) {
+        noter_entree();
+        ImGui_ImplGlfw_MouseButtonCallback(w, bouton, action, mods);
+    });
+    glfwSetScrollCallback(f, [](GLFWwindow* w, double dx, double dy) {
+        noter_entree();
+        ImGui_ImplGlfw_ScrollCallback(w, dx, dy);
+    });
+    glfwSetKeyCallback(f, [](GLFWwindow* w, int touche, int code, int action, int mods) {
+        noter_entree();
+        ImGui_ImplGlfw_KeyCallback(w, touche, code, action, mods);
+    });
+    glfwSetCharCallback(f, [](GLFWwindow* w, unsigned int c) {
+        noter_entree();
+        ImGui_ImplGlfw_CharCallback(w, c);
+    });
+    // Le moteur d'ImGui ne sait pas la souris sortie : il lirait sinon
+    // lui-même sa position, en coordonnées de la fenêtre (suivre_souris le
+    // fait à sa place, en points).
+    glfwSetCursorEnterCallback(f, [](GLFWwindow* w, int dedans) {
+        noter_entree();
+        souris_dedans() = dedans != 0;
+        if (dedans != 0) {
+            ImGui_ImplGlfw_CursorEnterCallback(w, dedans);
+        } else {
+            ImGui::GetIO().AddMousePosEvent(-FLT_MAX, -FLT_MAX);
+        }
+    });
+    glfwSetWindowFocusCallback(f, [](GLFWwindow* w, int active) {
+        noter_entree();
+        ImGui_ImplGlfw_WindowFocusCallback(w, active);
+    });
+    // Un écran branché ou retiré : la fenêtre a pu changer d'écran.
+    glfwSetMonitorCallback([](GLFWmonitor* ecran, int evenement) {
+        noter_entree();
+        a_repeindre() = true;
+        echelle_changee() = true;
+        ImGui_ImplGlfw_MonitorCallback(ecran, evenement);
+    });
     glfwSetWindowSizeCallback(f, [](GLFWwindow*, int, int) { noter_entree(); });
     glfwSetWindowRefreshCallback(f, [](GLFWwindow*) {
         noter_entree();
         a_repeindre() = true;
     });
+    glfwSetWindowIconifyCallback(f, [](GLFWwindow*, int) {
+        noter_entree();
+        a_repeindre() = true;
+    });
+    glfwSetWindowContentScaleCallback(f, [](GLFWwindow*, float, float) {
+        noter_entree();
+        echelle_changee() = true;
+        a_repeindre() = true;
+    });
+}
+
+// La souris hors de la fenêtre, ou entrée sans que le système l'ait signalé
+// (fenêtre ouverte sous la souris) : sa position est lue à chaque image
+// tant que la fenêtre a le clavier (un glisser qui sort de la fenêtre), en
+// points, comme le moteur d'ImGui le ferait en coordonnées de la fenêtre.
+void suivre_souris(GLFWwindow* f) {
+    if (souris_dedans() || glfwGetWindowAttrib(f, GLFW_FOCUSED) != GLFW_TRUE) return;
+    double x = 0.0, y = 0.0;
+    glfwGetCursorPos(f, &x, &y);
+    ImGui_ImplGlfw_CursorPosCallback(f, x / echelle_souris(), y / echelle_souris());
+}
+
+// Le moteur d'ImGui croit la souris dans la fenêtre dès le départ : il ne lit
+// donc jamais sa position lui-même ; elle est dite absente jusqu'au premier
+// mouvement.
+void confier_souris(GLFWwindow* f) {
+    ImGui_ImplGlfw_CursorEnterCallback(f, GLFW_TRUE);
+    ImGui::GetIO().AddMousePosEvent(-FLT_MAX, -FLT_MAX);
+}
+
+// L'échelle de l'écran de la fenêtre.
+float echelle_fenetre(GLFWwindow* f) {
+    float x = 1.0f, y = 1.0f;
+    glfwGetWindowContentScale(f, &x, &y);
+    return echelle_valide(x);
 }
 
 // Après une action, ImGui a besoin de quelques images pour se stabiliser
@@ -432,6 +539,7 @@ struct SessionGlfw {
 
 Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplication fabrique) {
     derniere_erreur_glfw().clear();
+    dernier_code_glfw() = 0;
     glfwSetErrorCallback(rappel_erreur_glfw);
     SessionGlfw session;
     if (glfwInit() != GLFW_TRUE) return erreur(erreur_glfw("Impossible d'initialiser GLFW."));
@@ -439,9 +547,18 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    // La taille demandée est en points : multipliée par l'échelle de l'écran.
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);
     session.fenetre = glfwCreateWindow(std::max(options.largeur, 1), std::max(options.hauteur, 1),
                                        options.titre.c_str(), nullptr, nullptr);
-    if (session.fenetre == nullptr) return erreur(erreur_glfw("Impossible d'ouvrir la fenêtre."));
+    if (session.fenetre == nullptr) {
+        const std::string description = erreur_glfw("Impossible d'ouvrir la fenêtre.");
+        // Sans OpenGL 3.0, l'utilisateur de Windows n'a pas de console : il
+        // le lit dans une boîte de message.
+        if (const auto texte = texte_opengl_absent(dernier_code_glfw(), description))
+            creer_dialogues_systeme()->boite_message(NiveauMessage::Erreur, options.titre, *texte);
+        return erreur(description);
+    }
     GLFWwindow* fenetre = session.fenetre;
 
     if (options.icone.largeur > 0 && options.icone.hauteur > 0 &&
@@ -463,12 +580,19 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
     io.LogFilename = nullptr;
     ImGui::StyleColorsDark();
 
-    auto polices = charger_polices(*io.Fonts);
+    // L'interface est en points ; le texte est pixellisé à l'échelle de
+    // l'écran, le reste est agrandi au rendu (échelle du tampon d'image).
+    float echelle = echelle_fenetre(fenetre);
+    echelle_souris() = echelle;
+    souris_dedans() = false;
+    echelle_changee() = false;
+    auto polices = charger_polices(*io.Fonts, echelle);
     if (!polices.ok()) return erreur(polices.erreur());
 
-    installer_rappels_entree(fenetre);
-    if (!ImGui_ImplGlfw_InitForOpenGL(fenetre, true)) return erreur("Impossible de préparer ImGui pour GLFW.");
+    if (!ImGui_ImplGlfw_InitForOpenGL(fenetre, false)) return erreur("Impossible de préparer ImGui pour GLFW.");
     session.moteur_glfw = true;
+    installer_rappels(fenetre);
+    confier_souris(fenetre);
     if (!ImGui_ImplOpenGL3_Init("#version 130")) return erreur("Impossible de préparer ImGui pour OpenGL 3.");
     session.moteur_gl = true;
 
@@ -481,14 +605,15 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
         ImageRendue image_rendue;
         std::optional<TamponImage> tampon;
         const CopieZone copie_zone(fenetre);
-        if (!copie_zone.disponible()) tampon.emplace();
+        const bool par_zones = copie_zone.disponible();
+        if (!par_zones) tampon.emplace();
+        PlanPresentation plan;
         bool tout_rendre = true;
         // Les zones des dernières images affichées, la plus récente en tête :
         // le tampon arrière d'âge n n'a pas vu les n − 1 dernières.
         const AgeTampon age_tampon(fenetre);
         std::array<ZonePixels, 3> zones_affichees{};
         std::size_t zones_connues = 0;
-        int largeur_presentee = 0, hauteur_presentee = 0;
         using Horloge = std::chrono::steady_clock;
         Horloge::time_point debut_precedent = Horloge::now() - intervalle_images;
         // Pour outils/mesurer-image.sh : le nombre d'images présentées, écrit
@@ -528,11 +653,36 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
             if (largeur <= 0 || hauteur <= 0) {
                 demandes.effacer();
                 tout_rendre = true;
+                plan.tout_refaire();
                 continue;
             }
 
+            // Autre écran, autre échelle : les polices sont pixellisées à nouveau.
+            if (std::exchange(echelle_changee(), false)) {
+                const float nouvelle = echelle_fenetre(fenetre);
+                if (nouvelle != echelle) {
+                    auto rechargees = charger_polices(*io.Fonts, nouvelle);
+                    if (!rechargees.ok()) return erreur(rechargees.erreur());
+                    ImGui_ImplOpenGL3_DestroyFontsTexture();
+                    ImGui_ImplOpenGL3_CreateFontsTexture();
+                    contexte.remplacer_polices(rechargees.valeur());
+                    echelle = nouvelle;
+                    echelle_souris() = echelle;
+                }
+            }
+
             ImGui_ImplOpenGL3_NewFrame();
+            suivre_souris(fenetre);
             ImGui_ImplGlfw_NewFrame();
+            {
+                // Le moteur donne la taille en coordonnées de la fenêtre ;
+                // l'interface la voit en points.
+                const AffichageLogique a =
+                    affichage_logique(static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y),
+                                      largeur, hauteur, echelle);
+                io.DisplaySize = ImVec2(a.largeur, a.hauteur);
+                io.DisplayFramebufferScale = ImVec2(a.echelle_x, a.echelle_y);
+            }
             ImGui::NewFrame();
             if (application) application->mettre_a_jour(contexte);
             ImGui::Render();
@@ -542,23 +692,38 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
             // Une image identique à la dernière rendue n'est ni rendue ni
             // affichée ; sinon seule la zone qui a changé est redessinée.
             ImDrawData* donnees = ImGui::GetDrawData();
-            if (contexte.prendre_nouvelle_texture() || a_repeindre()) tout_rendre = true;
+            // À une échelle qui n'est pas entière, les lettres sont ramenées
+            // sur les pixels (sinon floues à un demi-pixel).
+            if (echelle != std::round(echelle)) aligner_texte_sur_pixels(*donnees, io.Fonts->TexID, io.Fonts->TexUvWhitePixel);
+            if (contexte.prendre_nouvelle_texture() || a_repeindre()) {
+                tout_rendre = true;
+                plan.tout_refaire();
+            }
             a_repeindre() = false;
             ZonePixels zone = image_rendue.comparer_et_garder(*donnees);
-            bool neuf = false;
-            const bool dans_tampon = tampon && tampon->lier(largeur, hauteur, neuf);
-            // Le tampon arrière présenté par zones tient la dernière image entière.
-            const bool par_zones = copie_zone.disponible();
-            if (par_zones && !(largeur == largeur_presentee && hauteur == hauteur_presentee)) neuf = true;
-            if (tout_rendre || neuf || !(dans_tampon || par_zones)) {
-                if (!zone.vide() || tout_rendre || neuf) zone = ZonePixels{0, 0, largeur, hauteur};
+            const ZonePixels entier{0, 0, largeur, hauteur};
+            bool dans_tampon = false;
+            bool echanger = true;
+            if (par_zones) {
+                // Présentation par zones : après un changement de taille ou
+                // une image perdue, des images entières par l'échange
+                // ordinaire, jamais une zone calculée pour une autre taille.
+                const DecisionImage d = plan.decider(largeur, hauteur, zone);
+                zone = d.zone;
+                echanger = d.presentation == Presentation::Echange;
+            } else {
+                bool neuf = false;
+                dans_tampon = tampon && tampon->lier(largeur, hauteur, neuf);
+                if (tout_rendre || neuf || !dans_tampon) {
+                    if (!zone.vide() || tout_rendre || neuf) zone = entier;
+                }
             }
             tout_rendre = false;
             if (zone.vide()) {
                 if (dans_tampon) tampon->delier();
                 continue;
             }
-            const bool partiel = !(zone == ZonePixels{0, 0, largeur, hauteur});
+            const bool partiel = !(zone == entier);
             if (partiel) restreindre_a_zone(*donnees, zone);
 
             glViewport(0, 0, largeur, hauteur);
@@ -572,7 +737,6 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
             if (dans_tampon) {
                 // Le tampon arrière garde une image déjà affichée : seules
                 // les zones changées depuis sont à copier ; sinon tout.
-                const ZonePixels entier{0, 0, largeur, hauteur};
                 const unsigned age = age_tampon.age();
                 ZonePixels a_copier = partiel ? zone : entier;
                 if (partiel && age >= 1 && age - 1 <= zones_connues && age <= zones_affichees.size()) {
@@ -593,12 +757,10 @@ Resultat<Rien> executer_fenetre(const OptionsFenetre& options, FabriqueApplicati
                     std::fclose(f);
                 }
             }
-            if (par_zones) {
-                copie_zone.presenter(zone, hauteur);
-                largeur_presentee = largeur;
-                hauteur_presentee = hauteur;
-            } else {
+            if (echanger) {
                 glfwSwapBuffers(fenetre);
+            } else {
+                copie_zone.presenter(zone, hauteur);
             }
         }
         tampon.reset();

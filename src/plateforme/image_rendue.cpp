@@ -246,4 +246,47 @@ void restreindre_a_zone(ImDrawData& image, const ZonePixels& zone) {
     }
 }
 
+void aligner_texte_sur_pixels(ImDrawData& image, ImTextureID atlas, ImVec2 uv_blanc) {
+    const float ex = image.FramebufferScale.x > 0.0f ? image.FramebufferScale.x : 1.0f;
+    const float ey = image.FramebufferScale.y > 0.0f ? image.FramebufferScale.y : 1.0f;
+    const auto au_pixel = [](float v, float origine, float e) {
+        return origine + std::round((v - origine) * e) / e - v;
+    };
+    for (int i = 0; i < image.CmdListsCount; ++i) {
+        ImDrawList& liste = *image.CmdLists[i];
+        for (const ImDrawCmd& c : liste.CmdBuffer) {
+            if (c.UserCallback != nullptr || c.GetTexID() != atlas) continue;
+            // Les sommets de la commande : ceux que ses indices désignent,
+            // écrits à la suite par ImGui.
+            unsigned debut = ~0u, fin = 0;
+            for (unsigned k = 0; k < c.ElemCount && c.IdxOffset + k < static_cast<unsigned>(liste.IdxBuffer.Size); ++k) {
+                const unsigned s = c.VtxOffset + liste.IdxBuffer[static_cast<int>(c.IdxOffset + k)];
+                debut = std::min(debut, s);
+                fin = std::max(fin, s + 1);
+            }
+            fin = std::min(fin, static_cast<unsigned>(liste.VtxBuffer.Size));
+            for (unsigned s = debut; s + 4 <= fin;) {
+                ImDrawVert* v = liste.VtxBuffer.Data + s;
+                // Une lettre : haut-gauche, haut-droite, bas-droite, bas-gauche.
+                const bool lettre = !(v[0].uv.x == uv_blanc.x && v[0].uv.y == uv_blanc.y) &&
+                                    v[0].pos.y == v[1].pos.y && v[1].pos.x == v[2].pos.x &&
+                                    v[2].pos.y == v[3].pos.y && v[3].pos.x == v[0].pos.x &&
+                                    v[0].uv.y == v[1].uv.y && v[1].uv.x == v[2].uv.x && v[2].uv.y == v[3].uv.y &&
+                                    v[3].uv.x == v[0].uv.x && v[0].pos.x < v[1].pos.x && v[0].pos.y < v[3].pos.y;
+                if (!lettre) {
+                    ++s;
+                    continue;
+                }
+                const float dx = au_pixel(v[0].pos.x, image.DisplayPos.x, ex);
+                const float dy = au_pixel(v[0].pos.y, image.DisplayPos.y, ey);
+                for (int k = 0; k < 4; ++k) {
+                    v[k].pos.x += dx;
+                    v[k].pos.y += dy;
+                }
+                s += 4;
+            }
+        }
+    }
+}
+
 }  // namespace sirvane

@@ -59,4 +59,12 @@ private:
 // la zone n'est plus dessinée.
 void restreindre_a_zone(ImDrawData& image, const ZonePixels& zone);
 
+// Aligne chaque lettre sur les pixels du tampon. L'interface place le texte
+// en points : à l'échelle 1,5, un texte à une position impaire tombe à un
+// demi-pixel et la lettre, lue dans l'atlas avec filtrage linéaire, sort
+// floue. Chaque quadrilatère de lettre (quatre sommets d'un rectangle pris
+// dans `atlas` hors de son pixel blanc `uv_blanc`) est déplacé, d'un bloc, au
+// pixel le plus proche ; le reste du dessin n'est pas touché.
+void aligner_texte_sur_pixels(ImDrawData& image, ImTextureID atlas, ImVec2 uv_blanc);
+
 }  // namespace sirvane

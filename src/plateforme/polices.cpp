@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include <imgui.h>
 
@@ -61,6 +62,8 @@ ImFontConfig configuration(const unsigned char* octets, std::size_t taille, floa
 // Une police de texte (proportionnelle ou à chasse fixe) et ses deux
 // compléments de symboles.
 ImFont* ajouter(ImFontAtlas& atlas, const unsigned char* octets, std::size_t taille, float pixels) {
+    // Le texte se pixellise à un nombre entier de pixels (16,5 serait pris pour 16).
+    pixels = std::round(pixels);
     ImFontConfig texte = configuration(octets, taille, pixels, false);
     texte.GlyphRanges = plages_dejavu;
     ImFont* police = atlas.AddFont(&texte);
@@ -90,7 +93,7 @@ ImFont* Polices::proportionnelle(float taille) const {
     float ecart = 1e9f;
     for (ImFont* p : {petite, normale, moyenne, titre}) {
         if (p == nullptr) continue;
-        const float e = std::fabs(p->FontSize - taille);
+        const float e = std::fabs(p->FontSize * p->Scale - taille);
         if (e < ecart) {
             ecart = e;
             choix = p;
@@ -116,6 +119,12 @@ Resultat<Polices> charger_polices(ImFontAtlas& atlas, float echelle) {
     if (!p.normale || !p.petite || !p.moyenne || !p.titre || !p.mono)
         return erreur("Impossible de charger les polices de l'interface.");
     if (!atlas.Build()) return erreur("Impossible de construire l'atlas des polices.");
+    // Après la construction, qui refait les polices : chacune ramenée à sa
+    // taille en points (la pixellisation se fait à un nombre entier de pixels).
+    const std::pair<ImFont*, float> tailles[] = {{p.normale, taille_police_normale}, {p.petite, taille_police_petite},
+                                                 {p.moyenne, taille_police_moyenne}, {p.titre, taille_police_titre},
+                                                 {p.mono, taille_police_mono}};
+    for (const auto& [f, points] : tailles) f->Scale = f->FontSize > 0.0f ? points / f->FontSize : 1.0f;
     if (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().Fonts == &atlas)
         ImGui::GetIO().FontDefault = p.normale;
     return p;

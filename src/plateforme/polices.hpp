@@ -29,14 +29,17 @@ struct Polices {
     ImFont* titre = nullptr;
     ImFont* mono = nullptr;
 
-    // La police proportionnelle chargée la plus proche de `taille`, à
-    // passer avec `taille` à ImDrawList::AddText.
+    // La police proportionnelle chargée la plus proche de `taille` (en
+    // points), à passer avec `taille` à ImDrawList::AddText.
     ImFont* proportionnelle(float taille) const;
 };
 
 // Charge les polices dans l'atlas (vidé d'abord), fait de `normale` la
-// police par défaut et construit l'atlas. `echelle` multiplie les tailles
-// (écrans à haute densité). L'erreur est un texte français.
+// police par défaut et construit l'atlas. `echelle` (pixels par point, écrans
+// à haute densité) multiplie les tailles de pixellisation : à 1,5, la police
+// normale est dessinée à 21 pixels ; son `Scale` (1 ÷ `echelle`) la ramène à
+// 14 points pour ImGui, qui travaille en points. L'erreur est un texte
+// français.
 Resultat<Polices> charger_polices(ImFontAtlas& atlas, float echelle = 1.0f);
 
 // Les plages de caractères demandées à chaque police (paires début, fin,

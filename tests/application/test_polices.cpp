@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include <string>
@@ -317,6 +318,30 @@ TEST(Polices, RechargerLesPolicesRemplaceLAtlasSansLeDoubler) {
     EXPECT_EQ(atlas.Fonts.Size, polices);
     EXPECT_FLOAT_EQ(second->normale->FontSize, 2.0f * taille_police_normale);
     EXPECT_NE(second->normale->FindGlyphNoFallback(0x1F514), nullptr);
+}
+
+// À 144 dpi, le texte est pixellisé 1,5 fois plus grand mais garde sa taille
+// en points : chaque taille demandée trouve la police de cette taille, pas
+// une plus petite agrandie au rendu (texte flou).
+TEST(Polices, AUneEchelleDUnEtDemiLesTaillesEnPointsChoisissentLaBonnePolice) {
+    ImFontAtlas atlas;
+    auto p = charger_polices(atlas, 1.5f);
+    ASSERT_TRUE(p.ok()) << p.erreur();
+    struct Cas {
+        ImFont* police;
+        float points;
+    };
+    const Cas cas[] = {{p->normale, taille_police_normale}, {p->petite, taille_police_petite},
+                       {p->moyenne, taille_police_moyenne}, {p->titre, taille_police_titre},
+                       {p->mono, taille_police_mono}};
+    for (const Cas& c : cas) {
+        // 16,5 et 19,5 pixels s'arrondissent au pixel.
+        EXPECT_FLOAT_EQ(c.police->FontSize, std::round(1.5f * c.points));
+        EXPECT_FLOAT_EQ(c.police->FontSize * c.police->Scale, c.points);
+    }
+    EXPECT_EQ(p->proportionnelle(16.0f), p->moyenne);
+    EXPECT_EQ(p->proportionnelle(14.0f), p->normale);
+    EXPECT_EQ(p->proportionnelle(20.0f), p->titre);
 }
 
 }  // namespace

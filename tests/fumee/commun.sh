@@ -22,7 +22,7 @@ trap nettoyer EXIT
 # Sort avec 77 (essai sauté) quand un outil X manque.
 verifier_outils() {
   local outil
-  for outil in Xvfb xdotool xprop import convert; do
+  for outil in Xvfb xdotool xprop import convert compare identify; do
     if ! command -v "$outil" >/dev/null 2>&1; then
       echo "outil absent : $outil (essai sauté)"
       exit 77
@@ -30,12 +30,14 @@ verifier_outils() {
   done
 }
 
-# Un serveur X virtuel sur un numéro libre ; exporte DISPLAY.
+# Un serveur X virtuel sur un numéro libre, écran de $1 (1280x800 par
+# défaut) ; exporte DISPLAY. Il ne se réinitialise pas quand son dernier
+# client part : les ressources posées par un essai (Xft.dpi) restent.
 demarrer_xvfb() {
-  local n numero=""
+  local n numero="" ecran="${1:-1280x800}"
   for n in $(seq 90 140); do
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$sortie/xvfb.log" 2>&1 &
+      Xvfb ":$n" -screen 0 "${ecran}x24" -nolisten tcp -noreset >"$sortie/xvfb.log" 2>&1 &
       xvfb_pid=$!
       # Prêt quand il répond (au plus 10 s).
       for _ in $(seq 1 100); do

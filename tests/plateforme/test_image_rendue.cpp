@@ -2,7 +2,9 @@
 // une texture ou une coupe changés, une zone qui couvre le changement.
 #include "plateforme/image_rendue.hpp"
 
+#include <cmath>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -136,6 +138,47 @@ TEST_F(ImageRendueTest, RestreindreCoupeChaqueCommandeALaZone) {
             EXPECT_LE(c.ClipRect.y, c.ClipRect.w);
         }
     }
+}
+
+// À l'échelle 1,5, un texte placé à une position impaire en points tombe à
+// un demi-pixel : chaque lettre est ramenée sur les pixels, d'un bloc (même
+// taille), et les formes pleines restent où elles sont.
+TEST_F(ImageRendueTest, LesLettresSontAligneesSurLesPixelsEtLesFormesPasTouchees) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplayFramebufferScale = ImVec2(1.5f, 1.5f);
+    const ImVec2 r0(11.0f, 7.0f), r1(61.0f, 31.0f);
+    ImDrawData& d = image([&](ImDrawList& l) {
+        l.AddRectFilled(r0, r1, IM_COL32(0, 255, 0, 255));
+        l.AddText(ImVec2(11.0f, 7.0f), IM_COL32(255, 255, 255, 255), "Fichier Édition");
+    });
+    const ImDrawList& liste = *d.CmdLists[d.CmdListsCount - 1];
+    // Le rectangle : ses quatre premiers sommets.
+    const ImDrawVert rectangle = liste.VtxBuffer[0];
+    const std::vector<ImDrawVert> avant(liste.VtxBuffer.begin(), liste.VtxBuffer.end());
+    aligner_texte_sur_pixels(d, io.Fonts->TexID, io.Fonts->TexUvWhitePixel);
+    EXPECT_EQ(liste.VtxBuffer[0].pos.x, rectangle.pos.x);
+    EXPECT_EQ(liste.VtxBuffer[0].pos.y, rectangle.pos.y);
+    int lettres = 0, deplacees = 0;
+    for (int s = 0; s + 4 <= liste.VtxBuffer.Size; ++s) {
+        const ImDrawVert* v = liste.VtxBuffer.Data + s;
+        const bool blanc = v[0].uv.x == io.Fonts->TexUvWhitePixel.x && v[0].uv.y == io.Fonts->TexUvWhitePixel.y;
+        if (blanc || !(v[0].pos.y == v[1].pos.y && v[0].pos.x < v[1].pos.x)) continue;
+        ++lettres;
+        // Le coin haut-gauche sur un pixel ; la police de l'essai n'est pas
+        // pixellisée à l'échelle, ses lettres n'ont pas une largeur entière en pixels.
+        const float px = v[0].pos.x * 1.5f, py = v[0].pos.y * 1.5f;
+        EXPECT_NEAR(px, std::round(px), 1e-3f) << "lettre " << lettres;
+        EXPECT_NEAR(py, std::round(py), 1e-3f) << "lettre " << lettres;
+        // Même largeur et même hauteur qu'avant.
+        const ImDrawVert* a = avant.data() + s;
+        EXPECT_FLOAT_EQ(v[1].pos.x - v[0].pos.x, a[1].pos.x - a[0].pos.x);
+        EXPECT_FLOAT_EQ(v[3].pos.y - v[0].pos.y, a[3].pos.y - a[0].pos.y);
+        if (v[0].pos.x != a[0].pos.x || v[0].pos.y != a[0].pos.y) ++deplacees;
+        s += 3;
+    }
+    EXPECT_GE(lettres, 12);
+    // Des lettres étaient à un demi-pixel, et elles seules ont bougé.
+    EXPECT_GT(deplacees, 0);
 }
 
 }  // namespace

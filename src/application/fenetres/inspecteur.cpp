@@ -328,7 +328,7 @@ void fenetre_inspecteur(ContexteFenetre& ui, const PartagePtr<JournalEchanges>& 
     // 8. Les lignes : seules celles qui se voient sont construites ; la zone
     // reste en bas quand elle y est.
     if (ImGui::BeginChild(id_lignes_echanges, ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_HorizontalScrollbar)) {
-        const float hauteur_ligne = ui.polices().mono->FontSize + 4.0f;
+        const float hauteur_ligne = ui.polices().mono->FontSize * ui.polices().mono->Scale + 4.0f;
         const float pas = hauteur_ligne + ImGui::GetStyle().ItemSpacing.y;
         ImGuiListClipper clipper;
         static std::vector<EchangeModbus> visibles;
