@@ -34,21 +34,24 @@ verifier_outils() {
 # défaut) ; exporte DISPLAY. Il ne se réinitialise pas quand son dernier
 # client part : les ressources posées par un essai (Xft.dpi) restent.
 demarrer_xvfb() {
-  local n numero="" ecran="${1:-1280x800}"
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      Xvfb ":$n" -screen 0 "${ecran}x24" -nolisten tcp -noreset >"$sortie/xvfb.log" 2>&1 &
-      xvfb_pid=$!
-      # Prêt quand il répond (au plus 10 s).
-      for _ in $(seq 1 100); do
-        if DISPLAY=":$n" xprop -root >/dev/null 2>&1; then numero="$n"; break; fi
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.1
-      done
-      [ -n "$numero" ] && break
-      kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
-    fi
+  local numero="" ecran="${1:-1280x800}" fichier
+  # Xvfb choisit lui-même un numéro d'écran libre (-displayfd) et l'écrit une
+  # fois prêt : deux essais lancés ensemble ne peuvent pas prendre le même.
+  # Le fichier du numéro est propre à cet appel (plusieurs essais partagent
+  # un même dossier de sortie).
+  fichier="$(mktemp "${TMPDIR:-/tmp}/sirvane-xvfb.XXXXXX")"
+  Xvfb -displayfd 3 -screen 0 "${ecran}x24" -nolisten tcp -noreset \
+    3>"$fichier" >"$sortie/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  # Prêt quand il a écrit son numéro et qu'il répond (au plus 10 s).
+  for _ in $(seq 1 100); do
+    numero="$(tr -dc '0-9' <"$fichier" 2>/dev/null || true)"
+    if [ -n "$numero" ] && DISPLAY=":$numero" xprop -root >/dev/null 2>&1; then break; fi
+    numero=""
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
   done
+  rm -f "$fichier"
   [ -n "$numero" ] || echec "impossible de démarrer Xvfb"
   export DISPLAY=":$numero"
 }
