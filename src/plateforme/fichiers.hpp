@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "modele/resultat.hpp"
@@ -28,6 +29,14 @@ struct FichierLu {
     Etat etat = Etat::Lu;
     std::string contenu;
     std::string erreur;
+
+    // Un fichier qui ne s'ouvre pas, avec sa raison.
+    static FichierLu ouverture_impossible(std::string texte) {
+        FichierLu f;
+        f.etat = Etat::OuvertureImpossible;
+        f.erreur = std::move(texte);
+        return f;
+    }
 };
 
 // Ouvre sans attendre (un tube nommé s'ouvre aussitôt), vérifie la sorte du

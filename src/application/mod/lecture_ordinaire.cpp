@@ -11,13 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-FichierLu ouverture_impossible(std::string texte) {
-    FichierLu f;
-    f.etat = FichierLu::Etat::OuvertureImpossible;
-    f.erreur = std::move(texte);
-    return f;
-}
-
 // Le texte d'un dossier ouvert comme fichier.
 std::string texte_dossier() { return texte_erreur(std::error_code(EISDIR, std::generic_category())); }
 
@@ -29,8 +22,8 @@ FichierLu lire_fichier_ordinaire(const fs::path& chemin) {
     std::error_code ec;
     const fs::file_status etat = fs::status(chemin, ec);
     if (!ec) {
-        if (fs::is_directory(etat)) return ouverture_impossible(texte_dossier());
-        if (fs::exists(etat) && !fs::is_regular_file(etat)) return ouverture_impossible(texte_pas_un_fichier_ordinaire);
+        if (fs::is_directory(etat)) return FichierLu::ouverture_impossible(texte_dossier());
+        if (fs::exists(etat) && !fs::is_regular_file(etat)) return FichierLu::ouverture_impossible(texte_pas_un_fichier_ordinaire);
     }
     return lire_fichier_ouvert_ordinaire(chemin);
 }

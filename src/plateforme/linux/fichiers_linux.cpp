@@ -13,32 +13,21 @@ namespace sirvane {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-FichierLu ouverture_impossible(std::string texte) {
-    FichierLu f;
-    f.etat = FichierLu::Etat::OuvertureImpossible;
-    f.erreur = std::move(texte);
-    return f;
-}
-
-}  // namespace
-
 FichierLu lire_fichier_ouvert_ordinaire(const fs::path& chemin) {
     // Sans attente : un tube nommé mis à la place du fichier entre-temps
     // s'ouvre aussitôt, puis il est refusé ci-dessous.
     const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return ouverture_impossible(texte_erreur_systeme(errno));
+    if (fd < 0) return FichierLu::ouverture_impossible(texte_erreur_systeme(errno));
     struct stat infos {};
     if (::fstat(fd, &infos) != 0) {
         const int code = errno;
         ::close(fd);
-        return ouverture_impossible(texte_erreur_systeme(code));
+        return FichierLu::ouverture_impossible(texte_erreur_systeme(code));
     }
     if (!S_ISREG(infos.st_mode)) {
         ::close(fd);
-        return ouverture_impossible(S_ISDIR(infos.st_mode) ? texte_erreur_systeme(EISDIR)
-                                                           : std::string(texte_pas_un_fichier_ordinaire));
+        return FichierLu::ouverture_impossible(S_ISDIR(infos.st_mode) ? texte_erreur_systeme(EISDIR)
+                                                                      : std::string(texte_pas_un_fichier_ordinaire));
     }
     FichierLu lu;
     if (infos.st_size > 0) lu.contenu.reserve(static_cast<std::size_t>(infos.st_size));

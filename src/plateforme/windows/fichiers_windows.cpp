@@ -20,25 +20,18 @@ namespace {
 
 std::string texte_derniere_erreur() { return texte_erreur_systeme(static_cast<int>(GetLastError())); }
 
-FichierLu ouverture_impossible(std::string texte) {
-    FichierLu f;
-    f.etat = FichierLu::Etat::OuvertureImpossible;
-    f.erreur = std::move(texte);
-    return f;
-}
-
 }  // namespace
 
 FichierLu lire_fichier_ouvert_ordinaire(const fs::path& chemin) {
     HANDLE h = CreateFileW(chemin.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return ouverture_impossible(texte_derniere_erreur());
+    if (h == INVALID_HANDLE_VALUE) return FichierLu::ouverture_impossible(texte_derniere_erreur());
     // Le fichier ouvert, lui, doit être un fichier du disque.
     BY_HANDLE_FILE_INFORMATION infos{};
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &infos) ||
         (infos.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         CloseHandle(h);
-        return ouverture_impossible(texte_pas_un_fichier_ordinaire);
+        return FichierLu::ouverture_impossible(texte_pas_un_fichier_ordinaire);
     }
     FichierLu lu;
     char tampon[65536];
