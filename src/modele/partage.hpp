@@ -16,11 +16,11 @@ namespace sirvane {
 
 #ifdef SIRVANE_MESURE_VERROUS
 template <class T>
-using PriseVerrou = mesure::Prise<T>;
+using PriseMesuree = mesure::Prise<T>;
 #else
 // Hors construction de mesure : rien à noter, rien à payer.
 template <class T>
-struct PriseVerrou {
+struct PriseMesuree {
     void acquis() {}
 };
 #endif
@@ -42,7 +42,7 @@ public:
         T* operator->() { return &valeur_; }
 
     private:
-        [[no_unique_address]] PriseVerrou<T> prise_;  // avant le verrou : rendue après lui
+        [[no_unique_address]] PriseMesuree<T> prise_;  // avant le verrou : rendue après lui
         std::unique_lock<std::mutex> verrou_;
         T& valeur_;
     };
@@ -52,7 +52,7 @@ public:
     // Exécute f(valeur) sous le verrou et rend son résultat.
     template <class F>
     decltype(auto) avec(F&& f) {
-        PriseVerrou<T> prise;
+        PriseMesuree<T> prise;
         std::lock_guard<std::mutex> verrou(mutex_);
         prise.acquis();
         return std::forward<F>(f)(valeur_);
@@ -60,7 +60,7 @@ public:
 
     // Copie de la valeur, prise sous le verrou.
     T copie() {
-        PriseVerrou<T> prise;
+        PriseMesuree<T> prise;
         std::lock_guard<std::mutex> verrou(mutex_);
         prise.acquis();
         return valeur_;
