@@ -83,7 +83,12 @@ fi
 
 # Le projet : des composants des cinq sortes sur la toile ; un sur deux lit
 # une valeur que l'automate simulé fait bouger (%M0, %MW0 à %MW2), pour que
-# les courbes, les symboles et l'inspecteur changent sans cesse.
+# les courbes, les symboles et l'inspecteur changent sans cesse. Aucune
+# alarme : une alarme qui va et vient sans être acquittée ajoute une entrée au
+# journal à chaque retour, et le journal les garde toutes ; avec
+# SIRVANE_ALARMES=1, les voyants et les cadres en lèvent quand même.
+alarme_voyant=false; alarme_cadre=""
+if [ "${SIRVANE_ALARMES:-0}" = 1 ]; then alarme_voyant=true; alarme_cadre=', "alarme_haute": 50.0'; fi
 ecrire_composants() {
   local formes=(Moteur Pompe Ventilateur Verin Vanne Convoyeur) i x y a sep=""
   for i in $(seq 0 $((composants - 1))); do
@@ -91,8 +96,8 @@ ecrire_composants() {
     printf '%s' "$sep"; sep=$',\n'
     a=$((100 + i)); [ $((i % 2)) = 0 ] && a=$(((i / 2) % 3))
     case $((i % 5)) in
-      0) printf '      {"nom": "Composant %d", "type_adresse": "BitM", "adresse_mw": %d, "pos_x": %d.0, "pos_y": %d.0, "type_widget": {"VoyantTor": {"alarme": true}}}' "$i" $(( a < 100 ? 0 : a )) "$x" "$y" ;;
-      1) printf '      {"nom": "Composant %d", "adresse_mw": %d, "pos_x": %d.0, "pos_y": %d.0, "type_widget": {"CadreTexte": {"unite": "°C", "alarme_haute": 50.0}}}' "$i" "$a" "$x" "$y" ;;
+      0) printf '      {"nom": "Composant %d", "type_adresse": "BitM", "adresse_mw": %d, "pos_x": %d.0, "pos_y": %d.0, "type_widget": {"VoyantTor": {"alarme": %s}}}' "$i" $(( a < 100 ? 0 : a )) "$x" "$y" "$alarme_voyant" ;;
+      1) printf '      {"nom": "Composant %d", "adresse_mw": %d, "pos_x": %d.0, "pos_y": %d.0, "type_widget": {"CadreTexte": {"unite": "°C"%s}}}' "$i" "$a" "$x" "$y" "$alarme_cadre" ;;
       2) printf '      {"nom": "Composant %d", "adresse_mw": %d, "pos_x": %d.0, "pos_y": %d.0, "type_widget": {"Consigne": {"unite": "%%"}}}' "$i" "$a" "$x" "$y" ;;
       3) printf '      {"nom": "Composant %d", "type_adresse": "BitM", "adresse_mw": %d, "pos_x": %d.0, "pos_y": %d.0, "type_widget": {"SymboleAnime": {"forme": "%s"}}}' "$i" $(( a < 100 ? 0 : a )) "$x" "$y" "${formes[$(((i / 5) % 6))]}" ;;
       *) printf '      {"nom": "Composant %d", "type_adresse": "BitM", "adresse_mw": %d, "pos_x": %d.0, "pos_y": %d.0, "type_widget": {"BoutonCapteur": {"aspect": "Bouton", "comportement": "Bistable"}}}' "$i" "$a" "$x" "$y" ;;
