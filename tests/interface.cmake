@@ -3,6 +3,13 @@
 
 sirvane_tests(application LIBS sirvane_interface sirvane_plateforme imgui)
 sirvane_tests(plateforme LIBS sirvane_plateforme)
+# Un processus qui tient le verrou d'un projet, pour les essais à plusieurs
+# processus (construit à côté de test_plateforme, qui le lance).
+add_executable(tenir-verrou ${CMAKE_CURRENT_SOURCE_DIR}/plateforme/main_tenir_verrou.cpp)
+target_compile_options(tenir-verrou PRIVATE ${SIRVANE_AVERTISSEMENTS})
+target_link_libraries(tenir-verrou PRIVATE sirvane_plateforme)
+add_dependencies(test_plateforme tenir-verrou)
+add_dependencies(test_application tenir-verrou)
 
 # Essai de fumée : le vrai programme sous un serveur X virtuel.
 find_package(X11)
