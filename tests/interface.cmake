@@ -27,6 +27,12 @@ if(TARGET sirvane-modbus AND X11_FOUND)
       ${PROJECT_SOURCE_DIR}/outils/lsan.supp)
   set_tests_properties(fumee.fenetre_sous_xvfb PROPERTIES
     TIMEOUT 120 SKIP_RETURN_CODE 77)
+  add_test(NAME fumee.deux_copies_sous_xvfb
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fumee/essai_deux_copies.sh
+      $<TARGET_FILE:sirvane-modbus> $<TARGET_FILE:fermer-fenetre> ${CMAKE_BINARY_DIR}/fumee-deux-copies
+      ${PROJECT_SOURCE_DIR}/outils/lsan.supp)
+  set_tests_properties(fumee.deux_copies_sous_xvfb PROPERTIES
+    TIMEOUT 240 SKIP_RETURN_CODE 77)
   if(TARGET automate-simule)
     add_test(NAME fumee.demonstration_sous_xvfb
       COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fumee/essai_demo.sh

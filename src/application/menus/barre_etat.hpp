@@ -37,13 +37,19 @@ struct ElementsBarreEtat {
     std::optional<std::string> fraicheur;                     // « (n requête(s), lu il y a x s) »
     std::optional<std::string> erreur_ecriture;               // « ⚠ Écriture échouée : ... »
     std::optional<std::string> echec_enregistrement;          // « ⚠ Enregistrement impossible : ... »
+    std::optional<std::string> lecture_seule;                 // « 🔒 Lecture seule : ... »
     std::optional<std::string> alarmes;                       // « 🔔 n alarme(s) à acquitter »
 };
 // `echec` : le dernier enregistrement du projet, quand il a échoué ; montré
-// jusqu'au prochain enregistrement réussi.
+// jusqu'au prochain enregistrement réussi. `lecture_seule` : la raison pour
+// laquelle le projet ouvert ne peut être ni modifié ni enregistré.
 ElementsBarreEtat elements_barre_etat(bool projet_ouvert, const EtatCommunication& etat,
                                       std::size_t alarmes_a_acquitter, Monotone maintenant,
-                                      const std::optional<EchecEnregistrement>& echec = std::nullopt);
+                                      const std::optional<EchecEnregistrement>& echec = std::nullopt,
+                                      const std::optional<std::string>& lecture_seule = std::nullopt);
+
+// « 🔒 Lecture seule : {raison} ».
+std::string texte_lecture_seule(const std::string& raison);
 
 // « ⚠ Enregistrement impossible : {chemin} : {raison} ».
 std::string texte_echec_enregistrement(const EchecEnregistrement& echec);
@@ -58,6 +64,7 @@ void contenu_barre_etat(const std::optional<std::filesystem::path>& chemin_proje
                         const PartagePtr<EtatCommunication>& etat_communication,
                         const PartagePtr<JournalAlarmes>& journal_alarmes, bool& afficher_journal,
                         ContexteFenetre& contexte, const Horloge& horloge,
-                        const std::optional<EchecEnregistrement>& echec_enregistrement = std::nullopt);
+                        const std::optional<EchecEnregistrement>& echec_enregistrement = std::nullopt,
+                        const std::optional<std::string>& lecture_seule = std::nullopt);
 
 }  // namespace sirvane
