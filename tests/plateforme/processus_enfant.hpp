@@ -4,6 +4,13 @@
 #pragma once
 
 #ifdef _WIN32
+// Sans winsock.h : Asio, inclus après, veut winsock2.h.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <poll.h>

@@ -63,8 +63,9 @@ bool processus_vivant(std::uint64_t processus, const std::string& jeton) {
 Creation creer_exclusif(const fs::path& fichier, std::string_view contenu,
                         std::unique_ptr<VerrouProjet::Poignee>& poignee, std::string& erreur) {
     // Ouvert sans partage d'écriture ni d'effacement : tant qu'il l'est,
-    // personne ne peut l'effacer pour prendre la place.
-    HANDLE h = CreateFileW(fichier.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    // personne ne peut l'effacer pour prendre la place. Sans droit
+    // d'effacement sur notre poignée : chacun peut encore le lire.
+    HANDLE h = CreateFileW(fichier.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
@@ -80,9 +81,8 @@ Creation creer_exclusif(const fs::path& fichier, std::string_view contenu,
     if (!WriteFile(h, contenu.data(), static_cast<DWORD>(contenu.size()), &ecrits, nullptr) ||
         ecrits != contenu.size()) {
         erreur = texte_erreur_systeme(static_cast<int>(GetLastError()));
-        FILE_DISPOSITION_INFO effacer{TRUE};
-        SetFileInformationByHandle(h, FileDispositionInfo, &effacer, sizeof effacer);
         CloseHandle(h);
+        DeleteFileW(fichier.c_str());
         return Creation::Erreur;
     }
     FlushFileBuffers(h);
@@ -153,13 +153,15 @@ Retrait retirer_si_libre(const fs::path& fichier, std::string_view contenu_lu, s
     return r;
 }
 
-void liberer(const fs::path& /*fichier*/, VerrouProjet::Poignee& poignee) {
+void liberer(const fs::path& fichier, VerrouProjet::Poignee& poignee) {
     HANDLE h = poignee_de(poignee);
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
-    // Effacé à la fermeture de notre propre poignée.
-    FILE_DISPOSITION_INFO effacer{TRUE};
-    SetFileInformationByHandle(h, FileDispositionInfo, &effacer, sizeof effacer);
     CloseHandle(h);
+    // Entre la fermeture et l'effacement, une autre copie qui le lirait nous
+    // verrait encore vivants : elle ne le prend pas, et c'est bien le nôtre
+    // qui est effacé. Un lecteur qui le tient ouvert à cet instant (un
+    // antivirus) le laisse derrière nous : il sera vu périmé plus tard.
+    DeleteFileW(fichier.c_str());
     poignee.systeme = -1;
 }
 
