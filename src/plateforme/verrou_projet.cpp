@@ -113,6 +113,7 @@ PriseVerrou prendre_verrou_projet(const fs::path& projet) {
         std::string erreur;
         switch (verrou_systeme::creer_exclusif(fichier, contenu, poignee, erreur)) {
             case verrou_systeme::Creation::Cree:
+                poignee->contenu = contenu;
                 prise.issue = PriseVerrou::Issue::Pris;
                 prise.verrou.emplace(reel, fichier, std::move(poignee));
                 prise.detenteur = {};

@@ -3,10 +3,12 @@
 //
 // Le verrou est un fichier caché à côté du projet (« .essai.qzt.verrou »),
 // créé par la création exclusive du système, qui tient le numéro du
-// processus, son jeton de démarrage et le nom du poste. Tant que le verrou
-// vit, le système l'empêche d'être pris par un autre : sous Linux le
-// processus tient un verrou flock sur le fichier, sous Windows il le garde
-// ouvert sans partage d'effacement.
+// processus, son jeton de démarrage et le nom du poste. Sous Linux, le
+// processus tient en plus un verrou flock sur le fichier ; sous Windows, le
+// fichier n'est pas gardé ouvert (le dossier du projet reste effaçable).
+// Un verrou périmé n'est effacé que par la poignée même qui vient d'en relire
+// le contenu : deux copies qui le trouvent ensemble ne peuvent pas effacer le
+// verrou neuf de l'autre.
 //
 // Un verrou laissé par un processus disparu (plantage, kill -9,
 // TerminateProcess) est périmé : il est remplacé à la prise suivante. Le

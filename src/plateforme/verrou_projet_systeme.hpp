@@ -12,10 +12,12 @@
 
 namespace sirvane {
 
-// La poignée du fichier verrou : le descripteur sous Linux, le HANDLE sous
-// Windows.
+// Ce que tient ce processus pour son verrou : le descripteur sous Linux (et
+// son flock) ; sous Windows, rien d'ouvert, seulement le contenu écrit, pour
+// n'effacer à la fin que notre propre fichier.
 struct VerrouProjet::Poignee {
     std::intptr_t systeme = -1;
+    std::string contenu;
 };
 
 }  // namespace sirvane
@@ -35,8 +37,8 @@ Identite identite_courante();
 bool processus_vivant(std::uint64_t processus, const std::string& jeton);
 
 enum class Creation { Cree, Existe, Erreur };
-// Crée `fichier` de façon exclusive, le tient (flock, ou ouvert sans partage
-// d'effacement) et y écrit `contenu`. Cree : `poignee` est remplie.
+// Crée `fichier` de façon exclusive, y écrit `contenu` et, sous Linux, le
+// tient (flock). Cree : `poignee` est remplie.
 // Erreur : `erreur` est le texte du système.
 Creation creer_exclusif(const std::filesystem::path& fichier, std::string_view contenu,
                         std::unique_ptr<VerrouProjet::Poignee>& poignee, std::string& erreur);
@@ -60,7 +62,8 @@ enum class Retrait {
 // Erreur : `erreur` est le texte du système.
 Retrait retirer_si_libre(const std::filesystem::path& fichier, std::string_view contenu_lu, std::string& erreur);
 
-// Rend le verrou : le fichier est effacé et la poignée fermée.
+// Rend le verrou : le fichier est effacé s'il est encore le nôtre, la poignée
+// fermée.
 void liberer(const std::filesystem::path& fichier, VerrouProjet::Poignee& poignee);
 
 }  // namespace sirvane::verrou_systeme

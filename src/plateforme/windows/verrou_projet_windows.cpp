@@ -1,8 +1,7 @@
-// Le verrou d'un projet sous Windows : création exclusive (CREATE_NEW), le
-// fichier gardé ouvert sans partage d'écriture ni d'effacement pendant toute
-// la vie du verrou, vie d'un processus par OpenProcess et son heure de
-// création (GetProcessTimes), pour qu'un numéro réutilisé ne passe pas pour
-// l'ancien.
+// Le verrou d'un projet sous Windows : création exclusive (CREATE_NEW), rien
+// de gardé ouvert ensuite ; vie d'un processus par OpenProcess et son heure
+// de création (GetProcessTimes), pour qu'un numéro réutilisé ne passe pas
+// pour l'ancien.
 #include "plateforme/windows/texte_windows.hpp"
 
 #include <string>
@@ -23,8 +22,6 @@ std::optional<std::uint64_t> heure_creation(HANDLE processus) {
     if (!GetProcessTimes(processus, &creation, &fin, &noyau, &utilisateur)) return std::nullopt;
     return (static_cast<std::uint64_t>(creation.dwHighDateTime) << 32) | creation.dwLowDateTime;
 }
-
-HANDLE poignee_de(const VerrouProjet::Poignee& p) { return reinterpret_cast<HANDLE>(p.systeme); }
 
 // Tout partage, pour lire un verrou que son détenteur tient ouvert.
 constexpr DWORD partage_total = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -62,9 +59,8 @@ bool processus_vivant(std::uint64_t processus, const std::string& jeton) {
 
 Creation creer_exclusif(const fs::path& fichier, std::string_view contenu,
                         std::unique_ptr<VerrouProjet::Poignee>& poignee, std::string& erreur) {
-    // Ouvert sans partage d'écriture ni d'effacement : tant qu'il l'est,
-    // personne ne peut l'effacer pour prendre la place. Sans droit
-    // d'effacement sur notre poignée : chacun peut encore le lire.
+    // Ni écriture ni effacement partagés pendant qu'on l'écrit : un autre qui
+    // le trouverait à moitié écrit ne peut pas l'effacer.
     HANDLE h = CreateFileW(fichier.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -78,16 +74,18 @@ Creation creer_exclusif(const fs::path& fichier, std::string_view contenu,
         return Creation::Erreur;
     }
     DWORD ecrits = 0;
-    if (!WriteFile(h, contenu.data(), static_cast<DWORD>(contenu.size()), &ecrits, nullptr) ||
-        ecrits != contenu.size()) {
-        erreur = texte_erreur_systeme(static_cast<int>(GetLastError()));
-        CloseHandle(h);
+    const bool ecrit = WriteFile(h, contenu.data(), static_cast<DWORD>(contenu.size()), &ecrits, nullptr) &&
+                       ecrits == contenu.size() && FlushFileBuffers(h);
+    const DWORD code = GetLastError();
+    // Rien ne reste ouvert : le dossier du projet reste effaçable, et chacun
+    // peut lire le verrou.
+    CloseHandle(h);
+    if (!ecrit) {
+        erreur = texte_erreur_systeme(static_cast<int>(code));
         DeleteFileW(fichier.c_str());
         return Creation::Erreur;
     }
-    FlushFileBuffers(h);
     poignee = std::make_unique<VerrouProjet::Poignee>();
-    poignee->systeme = reinterpret_cast<std::intptr_t>(h);
     return Creation::Cree;
 }
 
@@ -115,20 +113,21 @@ std::optional<Lecture> lire(const fs::path& fichier) {
     return l;
 }
 
-Retrait retirer_si_libre(const fs::path& fichier, std::string_view contenu_lu, std::string& erreur) {
-    // Ouvert pour l'effacer : refusé tant que son détenteur le tient (il
-    // ne partage pas l'effacement), ce qui règle la course entre deux
-    // copies qui trouvent le même verrou périmé.
-    HANDLE h = CreateFileW(fichier.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+namespace {
+
+// Efface `fichier` s'il contient exactement `attendu`, sur la poignée même
+// qui l'a relu : entre la lecture et l'effacement, personne ne peut le
+// remplacer par un autre. Tenu : quelqu'un l'écrit encore.
+Retrait effacer_si_contenu(const fs::path& fichier, std::string_view attendu, std::string& erreur) {
+    HANDLE h = CreateFileW(fichier.c_str(), GENERIC_READ | DELETE, partage_total, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return Retrait::Change;
-        if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) {
-            // Tenu, ou effacement en cours ; le dossier en lecture seule
-            // refuse aussi l'accès, et ne change jamais : l'appelant borne.
-            return Retrait::Tenu;
-        }
+        // En cours d'écriture (son créateur ne partage pas l'effacement), ou
+        // effacement déjà en cours ; un dossier en lecture seule refuse aussi
+        // l'accès, et ne change jamais : l'appelant borne son attente.
+        if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED) return Retrait::Tenu;
         erreur = texte_erreur_systeme(static_cast<int>(code));
         return Retrait::Erreur;
     }
@@ -140,7 +139,7 @@ Retrait retirer_si_libre(const fs::path& fichier, std::string_view contenu_lu, s
         if (contenu.size() > 4096) break;
     }
     Retrait r = Retrait::Change;
-    if (contenu == contenu_lu) {
+    if (contenu == attendu) {
         FILE_DISPOSITION_INFO effacer{TRUE};
         if (SetFileInformationByHandle(h, FileDispositionInfo, &effacer, sizeof effacer)) {
             r = Retrait::Retire;
@@ -153,16 +152,18 @@ Retrait retirer_si_libre(const fs::path& fichier, std::string_view contenu_lu, s
     return r;
 }
 
+}  // namespace
+
+Retrait retirer_si_libre(const fs::path& fichier, std::string_view contenu_lu, std::string& erreur) {
+    return effacer_si_contenu(fichier, contenu_lu, erreur);
+}
+
 void liberer(const fs::path& fichier, VerrouProjet::Poignee& poignee) {
-    HANDLE h = poignee_de(poignee);
-    if (h == nullptr || h == INVALID_HANDLE_VALUE) return;
-    CloseHandle(h);
-    // Entre la fermeture et l'effacement, une autre copie qui le lirait nous
-    // verrait encore vivants : elle ne le prend pas, et c'est bien le nôtre
-    // qui est effacé. Un lecteur qui le tient ouvert à cet instant (un
-    // antivirus) le laisse derrière nous : il sera vu périmé plus tard.
-    DeleteFileW(fichier.c_str());
-    poignee.systeme = -1;
+    // Seulement s'il est encore le nôtre (il a pu être effacé à la main, et
+    // repris par une autre copie).
+    std::string erreur;
+    (void)effacer_si_contenu(fichier, poignee.contenu, erreur);
+    poignee.contenu.clear();
 }
 
 }  // namespace sirvane::verrou_systeme
