@@ -197,15 +197,22 @@ command -v import >/dev/null 2>&1 && import -window root "$sortie/ecran-fin.png"
 awk -F'\t' 'NR > 1 && $1 >= 900 {
     n++; x = $1 / 60; sx += x; sxx += x * x
     sr += $2; sxr += x * $2; sa += $4; sxa += x * $4; sh += $3; sxh += x * $3
+    st += $3 + $4; sxt += x * ($3 + $4)
     if (n == 1) { r0 = $2; t0 = $1 } r1 = $2; t1 = $1
   }
   END {
     if (n < 3) { print "Trop peu de relevés après 900 s pour une pente"; exit }
     d = n * sxx - sx * sx
     pr = (n * sxr - sx * sr) / d; pa = (n * sxa - sx * sa) / d; ph = (n * sxh - sx * sh) / d
+    pt = (n * sxt - sx * st) / d
     printf "Après 900 s (%d relevés, %d à %d s) : RSS %.1f → %.1f Mio\n", n, t0, t1, r0, r1
     printf "Pente du RSS : %.4f Mio/min — objectif au plus 0,02 (rapport %.2f) %s\n", pr, pr / 0.02, pr <= 0.02 ? "atteint" : "MANQUÉ"
     printf "Pente des projections anonymes : %.4f Mio/min ; du tas principal : %.4f Mio/min\n", pa, ph
+    # Le RSS compte aussi les pages des fichiers projetés (bibliothèques,
+    # polices), que le système reprend et rend selon la charge de la machine :
+    # la mémoire anonyme (tas principal et projections anonymes) est la
+    # mesure propre au programme.
+    printf "Pente de la mémoire anonyme (tas principal + projections) : %.4f Mio/min — objectif au plus 0,02 (rapport %.2f) %s\n", pt, pt / 0.02, pt <= 0.02 ? "atteint" : "MANQUÉ"
   }' "$sortie/releves.tsv" | tee "$sortie/bilan.txt"
 
 if [ -x "$fermer" ]; then
