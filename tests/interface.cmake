@@ -6,6 +6,13 @@
 # dans l'automate, dialogues ouverts pendant que la tâche interroge).
 sirvane_tests(application LIBS sirvane_interface sirvane_plateforme imgui pair_modbus)
 sirvane_tests(plateforme LIBS sirvane_plateforme)
+# Un processus qui tient le verrou d'un projet, pour les essais à plusieurs
+# processus (construit à côté de test_plateforme, qui le lance).
+add_executable(tenir-verrou ${CMAKE_CURRENT_SOURCE_DIR}/plateforme/main_tenir_verrou.cpp)
+target_compile_options(tenir-verrou PRIVATE ${SIRVANE_AVERTISSEMENTS})
+target_link_libraries(tenir-verrou PRIVATE sirvane_plateforme)
+add_dependencies(test_plateforme tenir-verrou)
+add_dependencies(test_application tenir-verrou)
 
 # Essai de fumée : le vrai programme sous un serveur X virtuel.
 find_package(X11)
@@ -33,6 +40,12 @@ if(TARGET sirvane-modbus AND X11_FOUND)
       ${CMAKE_BINARY_DIR}/fumee ${PROJECT_SOURCE_DIR}/outils/lsan.supp)
   set_tests_properties(fumee.redimensionnement_et_echelle_sous_xvfb PROPERTIES
     TIMEOUT 300 SKIP_RETURN_CODE 77)
+  add_test(NAME fumee.deux_copies_sous_xvfb
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fumee/essai_deux_copies.sh
+      $<TARGET_FILE:sirvane-modbus> $<TARGET_FILE:fermer-fenetre> ${CMAKE_BINARY_DIR}/fumee-deux-copies
+      ${PROJECT_SOURCE_DIR}/outils/lsan.supp)
+  set_tests_properties(fumee.deux_copies_sous_xvfb PROPERTIES
+    TIMEOUT 240 SKIP_RETURN_CODE 77)
   if(TARGET automate-simule)
     add_test(NAME fumee.demonstration_sous_xvfb
       COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/fumee/essai_demo.sh

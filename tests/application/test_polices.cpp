@@ -20,6 +20,7 @@ namespace {
 // d'erreur montrés dans la barre d'état ou les fenêtres).
 const char* const textes_interface[] = {
     "📁 Veuillez ouvrir ou créer un projet pour commencer.",
+    "🔒 Lecture seule : projet déjà ouvert sur le poste « {} »",
     "Système Principal",
     "❌",
     "⚠️ Image manquante",

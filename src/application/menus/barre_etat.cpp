@@ -54,10 +54,13 @@ std::string texte_echec_enregistrement(const EchecEnregistrement& echec) {
     return fmt::format("⚠ Enregistrement impossible : {} : {}", texte_chemin(echec.chemin), echec.raison);
 }
 
+std::string texte_lecture_seule(const std::string& raison) { return "🔒 Lecture seule : " + raison; }
+
 ElementsBarreEtat elements_barre_etat(bool projet_ouvert, const EtatCommunication& etat,
                                       std::size_t alarmes_a_acquitter, Monotone maintenant,
                                       const std::optional<EchecEnregistrement>& echec,
-                                      const std::optional<std::string>& echec_ouverture) {
+                                      const std::optional<std::string>& echec_ouverture,
+                                      const std::optional<std::string>& lecture_seule) {
     using namespace std::chrono;
     ElementsBarreEtat e;
     if (projet_ouvert) {
@@ -72,6 +75,7 @@ ElementsBarreEtat elements_barre_etat(bool projet_ouvert, const EtatCommunicatio
             if (ecoule <= 9) e.erreur_ecriture = "⚠ Écriture échouée : " + etat.erreur_ecriture->second;
         }
         if (echec) e.echec_enregistrement = texte_echec_enregistrement(*echec);
+        if (lecture_seule) e.lecture_seule = texte_lecture_seule(*lecture_seule);
     }
     e.echec_ouverture = echec_ouverture;
     if (alarmes_a_acquitter > 0) e.alarmes = fmt::format("🔔 {} alarme(s) à acquitter", alarmes_a_acquitter);
@@ -88,13 +92,14 @@ void contenu_barre_etat(const std::optional<std::filesystem::path>& chemin_proje
                         const PartagePtr<JournalAlarmes>& journal_alarmes, bool& afficher_journal,
                         ContexteFenetre& contexte, const Horloge& horloge,
                         const std::optional<EchecEnregistrement>& echec_enregistrement,
-                        const std::optional<std::string>& echec_ouverture) {
+                        const std::optional<std::string>& echec_ouverture,
+                        const std::optional<std::string>& lecture_seule) {
     // Chaque verrou n'est tenu que pour copier l'état ou compter.
     EtatCommunication etat;
     if (chemin_projet) etat = etat_communication->copie();
     const std::size_t a_acquitter = journal_alarmes->avec([](const JournalAlarmes& j) { return compter_a_acquitter(j); });
     const ElementsBarreEtat e = elements_barre_etat(chemin_projet.has_value(), etat, a_acquitter, horloge.monotone(),
-                                                    echec_enregistrement, echec_ouverture);
+                                                    echec_enregistrement, echec_ouverture, lecture_seule);
 
     bool premier = true;
     if (e.liaison) {
@@ -111,6 +116,10 @@ void contenu_barre_etat(const std::optional<std::filesystem::path>& chemin_proje
         if (e.echec_enregistrement) {
             separateur();
             libelle(*e.echec_enregistrement, couleur_rouge);
+        }
+        if (e.lecture_seule) {
+            separateur();
+            libelle(*e.lecture_seule, couleur_orange);
         }
     }
     if (e.echec_ouverture) {

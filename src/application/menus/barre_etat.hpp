@@ -39,15 +39,22 @@ struct ElementsBarreEtat {
     std::optional<std::string> erreur_ecriture;               // « ⚠ Écriture échouée : ... »
     std::optional<std::string> echec_enregistrement;          // « ⚠ Enregistrement impossible : ... »
     std::optional<std::string> echec_ouverture;               // « ⚠ Impossible d'ouvrir le fichier : ... »
+    std::optional<std::string> lecture_seule;                 // « 🔒 Lecture seule : ... »
     std::optional<std::string> alarmes;                       // « 🔔 n alarme(s) à acquitter »
 };
 // `echec` : le dernier enregistrement du projet, quand il a échoué ; montré
 // jusqu'au prochain enregistrement réussi. `echec_ouverture` : le texte de
 // la dernière ouverture échouée, montré avec ou sans projet ouvert.
+// `lecture_seule` : la raison pour laquelle le projet ouvert ne peut être ni
+// modifié ni enregistré.
 ElementsBarreEtat elements_barre_etat(bool projet_ouvert, const EtatCommunication& etat,
                                       std::size_t alarmes_a_acquitter, Monotone maintenant,
                                       const std::optional<EchecEnregistrement>& echec = std::nullopt,
-                                      const std::optional<std::string>& echec_ouverture = std::nullopt);
+                                      const std::optional<std::string>& echec_ouverture = std::nullopt,
+                                      const std::optional<std::string>& lecture_seule = std::nullopt);
+
+// « 🔒 Lecture seule : {raison} ».
+std::string texte_lecture_seule(const std::string& raison);
 
 // « ⚠ Enregistrement impossible : {chemin} : {raison} ».
 std::string texte_echec_enregistrement(const EchecEnregistrement& echec);
@@ -63,6 +70,7 @@ void contenu_barre_etat(const std::optional<std::filesystem::path>& chemin_proje
                         const PartagePtr<JournalAlarmes>& journal_alarmes, bool& afficher_journal,
                         ContexteFenetre& contexte, const Horloge& horloge,
                         const std::optional<EchecEnregistrement>& echec_enregistrement = std::nullopt,
-                        const std::optional<std::string>& echec_ouverture = std::nullopt);
+                        const std::optional<std::string>& echec_ouverture = std::nullopt,
+                        const std::optional<std::string>& lecture_seule = std::nullopt);
 
 }  // namespace sirvane

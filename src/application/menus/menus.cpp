@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "application/menus/barre_etat.hpp"
 #include "application/menus/texte_fort.hpp"
 #include "application/mod/application.hpp"
 #include "application/mod/libelles.hpp"
@@ -131,7 +132,13 @@ void menu_aide(ApplicationSupervision& application) {
 }
 
 void case_mode_edition(ApplicationSupervision& application) {
+    // Projet tenu par une autre copie : la case reste grisée, la raison en bulle.
+    ImGui::BeginDisabled(application.lecture_seule.has_value());
     ImGui::Checkbox("🛠 Mode Édition", &application.mode_edition);
+    ImGui::EndDisabled();
+    if (application.lecture_seule &&
+        ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled | ImGuiHoveredFlags_ForTooltip))
+        ImGui::SetTooltip("%s", texte_lecture_seule(*application.lecture_seule).c_str());
 }
 
 namespace {

@@ -34,6 +34,7 @@
 #include "plateforme/dialogues.hpp"
 #include "plateforme/fenetre.hpp"
 #include "plateforme/navigateur.hpp"
+#include "plateforme/verrou_projet.hpp"
 
 namespace sirvane {
 
@@ -135,6 +136,14 @@ public:
     // --- Services du système -------------------------------------------------
     ServicesApplication services;
 
+    // --- Une autre copie du programme sur le même projet ---------------------
+    // Le verrou du projet ouvert, quand ce programme le tient. Déclaré avant
+    // l'enregistreur : rendu après sa dernière écriture.
+    std::optional<VerrouProjet> verrou_projet;
+    // Présente quand le projet ouvert est tenu par une autre copie : la
+    // raison, montrée dans la barre d'état ; ni mode Édition ni enregistrement.
+    std::optional<std::string> lecture_seule;
+
     // L'écriture du fichier projet, sur un fil à elle ; détruit, il finit la
     // dernière écriture demandée.
     EnregistreurProjet enregistreur;
@@ -155,11 +164,13 @@ public:
     // Demande l'ouverture (ou la création) du projet `chemin`, avec
     // l'extension « qzt ».
     void demander_ouverture_projet(const std::filesystem::path& chemin);
-    // Ouvre le projet, ou le crée quand rien n'existe à ce chemin.
+    // Ouvre le projet, ou le crée quand rien n'existe à ce chemin. Le verrou
+    // du projet est pris d'abord : tenu par une autre copie du programme, le
+    // projet s'ouvre en lecture seule (une boîte le dit), et rien n'est créé.
     void ouvrir_ou_creer_projet(const std::filesystem::path& chemin);
     // Enregistre le projet : produit son texte et le confie à l'enregistreur,
     // qui écrit le fichier hors du fil de l'interface ; rend ce texte (même
-    // si l'écriture échoue), rien sans projet ouvert.
+    // si l'écriture échoue), rien sans projet ouvert ni en lecture seule.
     std::optional<std::string> enregistrer_projet();
     // Attend que les enregistrements demandés soient écrits (ou aient échoué).
     void attendre_enregistrement() const;
@@ -197,6 +208,14 @@ Projet nouveau_projet();
 
 // Le chemin avec l'extension « qzt » (gardée telle quelle, remplacée ou ajoutée).
 std::filesystem::path avec_extension_projet(const std::filesystem::path& chemin);
+
+// La raison de la lecture seule quand une autre copie du programme tient le
+// projet (barre d'état), et la boîte qui le dit à l'ouverture.
+std::string raison_projet_tenu(const DetenteurVerrou& detenteur);
+inline constexpr const char* titre_projet_tenu = "Projet déjà ouvert";
+std::string message_projet_tenu(const DetenteurVerrou& detenteur);
+// La boîte quand le projet à créer est tenu par une autre copie.
+std::string message_creation_tenue(const DetenteurVerrou& detenteur);
 
 // Le texte du centre sans projet.
 inline constexpr const char* texte_sans_projet = "📁 Veuillez ouvrir ou créer un projet pour commencer.";

@@ -205,7 +205,7 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
         panneaux.haut("menu", [&] { barre_menus(*this, contexte); });
         panneaux.bas("barre_etat", [&] {
             contenu_barre_etat(chemin_projet, etat_communication_partage, journal_alarmes_partage, afficher_journal,
-                               contexte, *services.horloge, echec_enregistrement(), echec_ouverture());
+                               contexte, *services.horloge, echec_enregistrement(), echec_ouverture(), lecture_seule);
         });
 
         // 5. Sans projet : le texte au centre, et rien d'autre.
@@ -213,6 +213,9 @@ void ApplicationSupervision::mettre_a_jour(ContexteFenetre& contexte) {
             panneaux.centre([] { panneau_sans_projet(); });
             return;
         }
+
+        // En lecture seule, pas d'édition du tout.
+        if (lecture_seule) mode_edition = false;
 
         // 6. Raccourcis de l'édition, sauf quand un champ de texte tient le clavier.
         if (mode_edition && !ImGui::GetIO().WantTextInput) {

@@ -1,6 +1,8 @@
 // Cycle de vie du projet : demande d'ouverture, ouverture ou création,
 // enregistrement, validation d'une modification, historique, dossier des
-// images de fond.
+// images de fond ; le verrou du projet et la lecture seule.
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -40,6 +42,33 @@ fs::path avec_extension_projet(const fs::path& chemin) {
     return resultat;
 }
 
+std::string raison_projet_tenu(const DetenteurVerrou& detenteur) {
+    if (detenteur.autre_poste) return fmt::format("projet déjà ouvert sur le poste « {} »", detenteur.poste);
+    return "projet déjà ouvert dans une autre fenêtre";
+}
+
+namespace {
+
+// « dans une autre fenêtre de Sirvane Modbus (processus 1234) », ou le poste.
+std::string ou_est_tenu(const DetenteurVerrou& detenteur) {
+    if (detenteur.autre_poste) return fmt::format("sur le poste « {} »", detenteur.poste);
+    if (detenteur.processus == 0) return "dans une autre fenêtre de Sirvane Modbus";
+    return fmt::format("dans une autre fenêtre de Sirvane Modbus (processus {})", detenteur.processus);
+}
+
+}  // namespace
+
+std::string message_projet_tenu(const DetenteurVerrou& detenteur) {
+    return fmt::format(
+        "Ce projet est déjà ouvert {}.\n\nIl est ouvert ici en lecture seule : il ne peut être ni modifié ni "
+        "enregistré depuis cette fenêtre. Pour le modifier ici, fermez l'autre fenêtre puis rouvrez le projet.",
+        ou_est_tenu(detenteur));
+}
+
+std::string message_creation_tenue(const DetenteurVerrou& detenteur) {
+    return fmt::format("Ce projet est déjà utilisé {} : il n'est pas créé ici.", ou_est_tenu(detenteur));
+}
+
 void ApplicationSupervision::demander_ouverture_projet(const fs::path& chemin) {
     ouverture_demandee = avec_extension_projet(chemin);
 }
@@ -48,6 +77,24 @@ void ApplicationSupervision::ouvrir_ou_creer_projet(const fs::path& chemin) {
     // Les enregistrements déjà demandés sont écrits avant toute lecture :
     // rouvrir le même fichier lit sa dernière version.
     enregistreur.attendre();
+
+    // Le verrou : gardé quand c'est déjà le projet tenu ici, pris sinon. Le
+    // nouveau n'est gardé qu'une fois le projet ouvert ; sur un échec, il est
+    // rendu et l'ancien projet garde le sien.
+    const bool meme_projet = verrou_projet && verrou_projet->projet() == chemin_reel_projet(chemin);
+    std::optional<VerrouProjet> verrou;
+    std::optional<DetenteurVerrou> tenu_par;
+    if (!meme_projet) {
+        PriseVerrou prise = prendre_verrou_projet(chemin);
+        if (prise.issue == PriseVerrou::Issue::Pris) verrou = std::move(prise.verrou);
+        if (prise.issue == PriseVerrou::Issue::Occupe) tenu_par = prise.detenteur;
+        // Impossible : le dossier ne laisse rien créer ; l'enregistrement le
+        // dira dans la barre d'état, comme avant.
+    }
+    const auto garder_verrou = [&] {
+        if (!meme_projet) verrou_projet = std::move(verrou);
+    };
+
     // Rien n'existe quand les informations du chemin ne se lisent pas, quelle
     // qu'en soit la raison.
     std::error_code ec;
@@ -59,7 +106,16 @@ void ApplicationSupervision::ouvrir_ou_creer_projet(const fs::path& chemin) {
         derniere_ouverture_echouee = EchecOuverture{"⚠ " + texte, enregistreur.reussies()};
     };
     if (!existe) {
-        // Rien à ce chemin : un projet neuf, enregistré aussitôt.
+        // Rien à ce chemin : un projet neuf, enregistré aussitôt ; pas quand
+        // une autre copie du programme tient déjà ce nom.
+        if (tenu_par) {
+            if (services.dialogues)
+                services.dialogues->boite_message(NiveauMessage::Avertissement, titre_projet_tenu,
+                                                  message_creation_tenue(*tenu_par));
+            return;
+        }
+        garder_verrou();
+        lecture_seule.reset();
         {
             auto projet = projet_partage->verrouiller();
             *projet = nouveau_projet();
@@ -112,9 +168,21 @@ void ApplicationSupervision::ouvrir_ou_creer_projet(const fs::path& chemin) {
     // rendu : la tâche de communication n'attend pas un fichier.
     if (services.environnement) ecrire_dernier_projet(chemin, *services.environnement);
     derniere_ouverture_echouee.reset();
-    // Un enregistrement interrompu a pu laisser son fichier temporaire.
-    retirer_temporaire_perime(chemin);
+    garder_verrou();
+    if (tenu_par) {
+        lecture_seule = raison_projet_tenu(*tenu_par);
+        mode_edition = false;
+    } else {
+        lecture_seule.reset();
+        // Un enregistrement interrompu a pu laisser son fichier temporaire
+        // (en lecture seule, il peut être celui de l'autre copie).
+        retirer_temporaire_perime(chemin);
+    }
     recommencer_historique();
+    // Dit une fois, à l'ouverture ; la barre d'état le montre ensuite.
+    if (tenu_par && services.dialogues)
+        services.dialogues->boite_message(NiveauMessage::Avertissement, titre_projet_tenu,
+                                          message_projet_tenu(*tenu_par));
 }
 
 std::optional<std::string> ApplicationSupervision::echec_ouverture() const {
@@ -124,7 +192,8 @@ std::optional<std::string> ApplicationSupervision::echec_ouverture() const {
 }
 
 std::optional<std::string> ApplicationSupervision::enregistrer_projet() {
-    if (!chemin_projet) return std::nullopt;
+    // En lecture seule, le fichier est celui d'une autre copie : rien n'y est écrit.
+    if (!chemin_projet || lecture_seule) return std::nullopt;
     std::string texte = projet_partage->avec([](const Projet& p) { return ecrire_projet(p); });
     // Le fichier est écrit par l'enregistreur, hors du fil de l'interface,
     // depuis ce même texte. Écriture sûre : un fichier qui ne peut pas être
