@@ -5,7 +5,7 @@
 //    enregistrements et un journal d'alarmes qui voit passer 10 × 1000
 //    alarmes : les octets vivants du tas (comptés par operator new/delete) ne
 //    doivent plus croître une fois le plafond atteint ; le même journal sans
-//    aucun acquittement, lui, garde tout (la règle du journal) ;
+//    aucun acquittement s'arrête, lui, à sa limite de 5000 entrées ;
 // 2. la vraie tâche (passages enchaînés contre l'automate simulé, horloge
 //    avancée de 150 ms par passage) sur 3 × 900 s : la mémoire que malloc
 //    tient (tous ses tas, mallinfo2) et le nombre de ses tas, la tâche sur son
@@ -138,14 +138,18 @@ void magasins() {
         ligne("inspecteur (2000 échanges)", au_plafond, au_double, octets_vivants - depart, "à 5 × 2000");
     }
     // Journal des alarmes : 100 alarmes qui apparaissent et disparaissent tour
-    // à tour ; l'enseignant acquitte tout de temps en temps.
-    {
+    // à tour. L'enseignant acquitte tout de temps en temps : le plafond de
+    // 1000 entrées suffit. Personne n'acquitte (une salle de classe un soir,
+    // le programme resté ouvert) : chaque retour d'une alarme ajoute une
+    // entrée, les terminées non acquittées restent jusqu'à la limite du
+    // journal (5000 entrées), puis les plus anciennes partent.
+    const auto journal_alarmes = [](const char* quoi, long long plafond, bool acquitte, const char* fois) {
         JournalAlarmes journal;
         const long long depart = octets_vivants;
         long long au_plafond = 0, au_double = 0;
         milliseconds t{1'800'000'000'000};
         long long passees = 0;
-        for (int tour = 0; passees < 10 * 1000; ++tour) {
+        for (int tour = 0; passees < 10 * plafond; ++tour) {
             std::vector<AlarmeActive> liste;
             for (int k = 0; k < 100; ++k) {
                 if ((k + tour) % 2 == 0) {
@@ -156,37 +160,14 @@ void magasins() {
             t += milliseconds(150);
             fusionner_alarmes(journal, "Endurance", "w:", liste, a(t));
             passees += 50;
-            if (tour % 10 == 0) acquitter_tout(journal, a(t));
-            if (au_plafond == 0 && passees > 1000) au_plafond = octets_vivants - depart;
-            if (au_double == 0 && passees > 2000) au_double = octets_vivants - depart;
+            if (acquitte && tour % 10 == 0) acquitter_tout(journal, a(t));
+            if (au_plafond == 0 && passees > plafond) au_plafond = octets_vivants - depart;
+            if (au_double == 0 && passees > 2 * plafond) au_double = octets_vivants - depart;
         }
-        ligne("journal des alarmes (1000)", au_plafond, au_double, octets_vivants - depart, "à 10 × 1000");
-    }
-    // Les mêmes alarmes, que personne n'acquitte (une salle de classe un
-    // soir, le programme resté ouvert) : une entrée terminée mais non
-    // acquittée reste au journal, chaque retour d'une alarme en ajoute une.
-    {
-        JournalAlarmes journal;
-        const long long depart = octets_vivants;
-        long long au_plafond = 0, au_double = 0;
-        milliseconds t{1'800'000'000'000};
-        long long passees = 0;
-        for (int tour = 0; passees < 10 * 1000; ++tour) {
-            std::vector<AlarmeActive> liste;
-            for (int k = 0; k < 100; ++k) {
-                if ((k + tour) % 2 == 0) {
-                    liste.emplace_back("w:" + std::to_string(k) + ":voyant",
-                                       "Composant " + std::to_string(k) + " : actif");
-                }
-            }
-            t += milliseconds(150);
-            fusionner_alarmes(journal, "Endurance", "w:", liste, a(t));
-            passees += 50;
-            if (au_plafond == 0 && passees > 1000) au_plafond = octets_vivants - depart;
-            if (au_double == 0 && passees > 2000) au_double = octets_vivants - depart;
-        }
-        ligne("alarmes jamais acquittées", au_plafond, au_double, octets_vivants - depart, "à 10 × 1000");
-    }
+        ligne(quoi, au_plafond, au_double, octets_vivants - depart, fois);
+    };
+    journal_alarmes("journal des alarmes (1000)", plafond_journal, true, "à 10 × 1000");
+    journal_alarmes("non acquittées (5000)", limite_journal, false, "à 10 × 5000");
 }
 
 struct Releve {

@@ -84,9 +84,9 @@ fi
 # Le projet : des composants des cinq sortes sur la toile ; un sur deux lit
 # une valeur que l'automate simulé fait bouger (%M0, %MW0 à %MW2), pour que
 # les courbes, les symboles et l'inspecteur changent sans cesse. Aucune
-# alarme : une alarme qui va et vient sans être acquittée ajoute une entrée au
-# journal à chaque retour, et le journal les garde toutes ; avec
-# SIRVANE_ALARMES=1, les voyants et les cadres en lèvent quand même.
+# alarme par défaut ; avec SIRVANE_ALARMES=1, les voyants et les cadres en
+# lèvent, que personne n'acquitte : chaque retour d'une alarme ajoute une
+# entrée au journal, jusqu'à sa limite de 5000 entrées.
 alarme_voyant=false; alarme_cadre=""
 if [ "${SIRVANE_ALARMES:-0}" = 1 ]; then alarme_voyant=true; alarme_cadre=', "alarme_haute": 50.0'; fi
 ecrire_composants() {

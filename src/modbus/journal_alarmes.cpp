@@ -170,6 +170,9 @@ void fusionner_alarmes(JournalAlarmes& journal, const std::string& systeme, cons
     if (journal.entrees.size() > plafond_journal) {
         plafonner_journal(journal, journal.entrees.size() - plafond_journal);
     }
+    if (journal.entrees.size() > limite_journal) {
+        limiter_journal(journal, journal.entrees.size() - limite_journal);
+    }
 }
 
 void renommer_alarmes(JournalAlarmes& journal, const std::string& ancien, const std::string& nouveau,
@@ -196,13 +199,16 @@ void terminer_alarmes(JournalAlarmes& journal, const std::string& systeme, const
         if (!e.disparue && e.systeme == systeme) e.disparue = maintenant;
 }
 
-void plafonner_journal(JournalAlarmes& journal, std::size_t exces) {
-    // Parcours depuis la plus ancienne : les entrées gardées sont recopiées en
-    // place, dans leur ordre.
+namespace {
+
+// Retire, depuis la plus ancienne, au plus `exces` entrées qui satisfont
+// `partante` ; les entrées gardées sont recopiées en place, dans leur ordre.
+template <typename Partante>
+void retirer_anciennes(JournalAlarmes& journal, std::size_t exces, Partante partante) {
     std::size_t retirees = 0;
     std::size_t ecrite = 0;
     for (std::size_t lue = 0; lue < journal.entrees.size(); ++lue) {
-        if (retirees < exces && terminee(journal.entrees[lue])) {
+        if (retirees < exces && partante(journal.entrees[lue])) {
             ++retirees;
             continue;
         }
@@ -212,6 +218,18 @@ void plafonner_journal(JournalAlarmes& journal, std::size_t exces) {
         ++ecrite;
     }
     journal.entrees.resize(ecrite);
+}
+
+}  // namespace
+
+void plafonner_journal(JournalAlarmes& journal, std::size_t exces) { retirer_anciennes(journal, exces, terminee); }
+
+void limiter_journal(JournalAlarmes& journal, std::size_t exces) {
+    retirer_anciennes(journal, exces, [&journal](const EntreeJournal& e) {
+        if (!e.disparue) return false;
+        if (!e.acquittee) ++journal.retirees_non_acquittees;
+        return true;
+    });
 }
 
 void effacer_terminees(JournalAlarmes& journal) { std::erase_if(journal.entrees, terminee); }
@@ -236,6 +254,7 @@ void acquitter_tout(JournalAlarmes& journal, const DateLocale& maintenant) {
     for (EntreeJournal& e : journal.entrees) {
         acquitter(e, maintenant);
     }
+    journal.retirees_non_acquittees = 0;
 }
 
 std::string journal_csv(const JournalAlarmes& journal) {

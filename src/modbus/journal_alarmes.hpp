@@ -28,13 +28,24 @@ struct EntreeJournal {
 // Les entrées dans l'ordre de création, la plus ancienne en tête.
 struct JournalAlarmes {
     std::vector<EntreeJournal> entrees;
+    // Entrées terminées mais jamais acquittées que la limite du journal a dû
+    // retirer (voir `limite_journal`) ; remis à zéro par « Acquitter tout ».
+    std::size_t retirees_non_acquittees = 0;
 };
 
 // Une alarme active : (clé, message).
 using AlarmeActive = std::pair<std::string, std::string>;
 
-// Au-delà de ce nombre d'entrées, les plus anciennes terminées partent.
+// Au-delà de ce nombre d'entrées, les plus anciennes acquittées et terminées
+// partent.
 inline constexpr std::size_t plafond_journal = 1000;
+
+// Au-delà de ce nombre-ci, les plus anciennes terminées partent même sans
+// acquittement : sans cela, une alarme qui va et vient quand personne
+// n'acquitte (le programme resté ouvert le soir) ajouterait une entrée à
+// chaque retour, et le journal grossirait sans fin, comme le temps de chaque
+// fusion. Une entrée active ne part jamais.
+inline constexpr std::size_t limite_journal = 5000;
 
 // Les alarmes de composants actives de la machine, dans l'ordre de ses
 // composants, au plus une par composant.
@@ -82,6 +93,11 @@ void terminer_alarmes(JournalAlarmes& journal, const std::string& systeme, const
 // Retire, depuis la plus ancienne, au plus `exces` entrées acquittées et disparues.
 void plafonner_journal(JournalAlarmes& journal, std::size_t exces);
 
+// Retire, depuis la plus ancienne, au plus `exces` entrées disparues,
+// acquittées ou non ; compte dans `retirees_non_acquittees` celles qui ne
+// l'étaient pas.
+void limiter_journal(JournalAlarmes& journal, std::size_t exces);
+
 // Retire toutes les entrées acquittées et disparues.
 void effacer_terminees(JournalAlarmes& journal);
 
@@ -90,6 +106,7 @@ std::size_t compter_a_acquitter(const JournalAlarmes& journal);
 
 // Acquitte une entrée qui ne l'est pas encore ; une entrée acquittée garde son heure.
 void acquitter(EntreeJournal& entree, const DateLocale& maintenant);
+// Acquitte toutes les entrées, et avec elles celles que la limite a retirées.
 void acquitter_tout(JournalAlarmes& journal, const DateLocale& maintenant);
 
 // Texte CSV du journal entier.

@@ -209,6 +209,27 @@ TEST(JournalFenetre, AcquitterToutTermineDansLaMemeImageEtGardeLesHeures) {
     EXPECT_EQ(j.entrees[2].acquittee, b.banc.horloge.locale());
 }
 
+TEST(JournalFenetre, LesAlarmesRetireesSansAcquittementSontDitesJusquAAcquitterTout) {
+    // Une entrée de plus que la limite, toutes disparues sans acquittement :
+    // la fusion suivante en retire et la fenêtre le dit, en orange.
+    std::vector<EntreeJournal> entrees(limite_journal, entree("Four", "vu une fois", t1, std::nullopt, t2));
+    BancJournal b(entrees);
+    b.banc.image();
+    EXPECT_EQ(b.banc.texte.find("retirée(s) du journal"), std::string::npos);
+    b.journal->avec([](JournalAlarmes& j) {
+        fusionner_alarmes(j, "Presse", "w:", {{"w:0:voyant", "a"}, {"w:1:voyant", "b"}}, t3);
+    });
+    b.banc.image();
+    EXPECT_NE(b.banc.texte.find("⚠ 2 alarme(s) terminée(s) et non acquittée(s), les plus anciennes, retirée(s) du "
+                                "journal (plus de 5000 entrées)."),
+              std::string::npos)
+        << b.banc.texte;
+    b.banc.activer(b.banc.id(texte_acquitter_tout));
+    b.banc.image();
+    EXPECT_EQ(b.banc.texte.find("retirée(s) du journal"), std::string::npos);
+    EXPECT_EQ(b.copie().retirees_non_acquittees, 0u);
+}
+
 TEST(JournalFenetre, EffacerGardeLesActivesEtLesTermineesAAcquitter) {
     BancJournal b({entree("Four", "fini", t1, t2, t3), entree("Four", "actif", t2),
                    entree("Four", "a acquitter", t2, std::nullopt, t3), entree("Four", "actif acquitte", t3, t3)});

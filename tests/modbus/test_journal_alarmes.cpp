@@ -323,6 +323,81 @@ TEST(JournalAlarmes, Plafond) {
     EXPECT_EQ(j.entrees.back().systeme, "T");
 }
 
+TEST(JournalAlarmes, LimiteQuandPersonneNAcquitte) {
+    // Au-delà de la limite, les plus anciennes terminées partent même sans
+    // acquittement (et sont comptées) ; une entrée active ne part jamais.
+    enum Etat { Active, Disparue, Finie };
+    auto journal = [](std::size_t taille, auto etat_de) {
+        JournalAlarmes j;
+        for (std::size_t i = 0; i < taille; ++i) {
+            EntreeJournal e{"S", "w:" + std::to_string(i), "m", a_la_seconde(0), std::nullopt, std::nullopt};
+            const Etat etat = etat_de(i);
+            if (etat != Active) e.disparue = a_la_seconde(1);
+            if (etat == Finie) e.acquittee = a_la_seconde(1);
+            j.entrees.push_back(e);
+        }
+        return j;
+    };
+    struct Cas {
+        const char* nom;
+        JournalAlarmes avant;
+        std::size_t taille_apres;
+        std::size_t retirees_non_acquittees;
+        const char* plus_ancienne_gardee;
+    };
+    const Cas cas[] = {
+        // 5000 + 2 nouvelles : le plafond de 1000 ne trouve rien de fini, la
+        // limite retire les deux plus anciennes disparues.
+        {"tout disparu, rien d'acquitté", journal(limite_journal, [](std::size_t) { return Disparue; }),
+         limite_journal, 2, "w:2"},
+        // Les actives en tête restent ; les disparues qui les suivent partent.
+        {"les actives restent", journal(limite_journal, [](std::size_t i) { return i < 3 ? Active : Disparue; }),
+         limite_journal, 2, "w:0"},
+        // Les acquittées et disparues partent d'abord, par le plafond : elles
+        // ne comptent pas parmi les retirées sans acquittement.
+        {"les finies d'abord",
+         journal(limite_journal, [](std::size_t i) { return i % 2 == 0 ? Finie : Disparue; }),
+         limite_journal / 2 + 2, 0, "w:1"},
+        {"rien de terminé : tout reste", journal(limite_journal, [](std::size_t) { return Active; }),
+         limite_journal + 2, 0, "w:0"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        JournalAlarmes j = c.avant;
+        // Deux alarmes nouvelles d'un autre système : ni l'une ni l'autre ne
+        // termine d'entrée du système « S ».
+        fusionner_alarmes(j, "T", "w:", {{"w:0:voyant", "a"}, {"w:1:voyant", "b"}}, a_la_seconde(9));
+        EXPECT_EQ(j.entrees.size(), c.taille_apres);
+        EXPECT_EQ(j.retirees_non_acquittees, c.retirees_non_acquittees);
+        ASSERT_FALSE(j.entrees.empty());
+        EXPECT_EQ(j.entrees.front().cle, c.plus_ancienne_gardee);
+        EXPECT_EQ(j.entrees.back().systeme, "T");
+        EXPECT_EQ(std::count_if(j.entrees.begin(), j.entrees.end(), [](const EntreeJournal& e) { return !e.disparue; }),
+                  std::count_if(c.avant.entrees.begin(), c.avant.entrees.end(),
+                                [](const EntreeJournal& e) { return !e.disparue; }) +
+                      2);
+    }
+
+    // Une soirée sans personne : 100 voyants qui s'allument et s'éteignent
+    // tour à tour, 1000 fusions ; le journal s'arrête à la limite, et
+    // « Acquitter tout » remet le compte des retirées à zéro.
+    JournalAlarmes j;
+    std::size_t creees = 0;
+    for (int tour = 0; tour < 1000; ++tour) {
+        std::vector<AlarmeActive> liste;
+        for (int k = tour % 2; k < 100; k += 2) liste.emplace_back("w:" + std::to_string(k) + ":voyant", "actif");
+        fusionner_alarmes(j, "Four", "w:", liste, a_la_seconde(tour));
+        creees += liste.size();
+        EXPECT_LE(j.entrees.size(), limite_journal);
+    }
+    EXPECT_EQ(j.entrees.size(), limite_journal);
+    EXPECT_EQ(j.retirees_non_acquittees, creees - limite_journal);
+    EXPECT_EQ(compter_actives(j), 50u);
+    EXPECT_EQ(j.entrees.back().apparue, a_la_seconde(999));  // les plus récentes restent
+    acquitter_tout(j, a_la_seconde(1000));
+    EXPECT_EQ(j.retirees_non_acquittees, 0u);
+}
+
 TEST(JournalAlarmes, ComptesAcquittementEtEffacement) {
     JournalAlarmes j = journal_de({{"S", "a", true}, {"S", "b", false}, {"S", "c", true}, {"S", "d", false}});
     EXPECT_EQ(compter_actives(j), 2u);

@@ -59,6 +59,9 @@ std::string horodatage_csv(const DateLocale& date);
 
 // « {} active(s) · {} à acquitter · {} au total ».
 std::string texte_comptes_journal(const JournalAlarmes& journal);
+// « ⚠ N alarme(s) terminée(s) et non acquittée(s) … retirée(s) du journal … »,
+// montré tant que la limite du journal en a retiré depuis « Acquitter tout ».
+std::string texte_retirees_non_acquittees(const JournalAlarmes& journal);
 
 // Un export décidé pendant l'image : le nom proposé et le texte, pris au
 // moment du clic.

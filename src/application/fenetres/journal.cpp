@@ -52,6 +52,12 @@ std::string texte_comptes_journal(const JournalAlarmes& journal) {
                        compter_a_acquitter(journal), journal.entrees.size());
 }
 
+std::string texte_retirees_non_acquittees(const JournalAlarmes& journal) {
+    return fmt::format("⚠ {} alarme(s) terminée(s) et non acquittée(s), les plus anciennes, retirée(s) du journal "
+                       "(plus de {} entrées).",
+                       journal.retirees_non_acquittees, limite_journal);
+}
+
 std::optional<ExportCsv> outils_journal(ContexteFenetre& /*ui*/, JournalAlarmes& journal, const DateLocale& maintenant,
                                         const Horloge& horloge) {
     std::optional<ExportCsv> export_demande;
@@ -156,6 +162,13 @@ void fenetre_journal(ContexteFenetre& ui, const PartagePtr<JournalAlarmes>& jour
 
         // 3. et 4. Les sources des alarmes, un séparateur.
         texte_faible(texte_sources_alarmes);
+        // Ce que la limite du journal a retiré sans acquittement : dit ici,
+        // jusqu'à « Acquitter tout ».
+        if (journal->retirees_non_acquittees > 0) {
+            ImGui::PushStyleColor(ImGuiCol_Text, en_imgui(orange));
+            ImGui::TextWrapped("%s", texte_retirees_non_acquittees(*journal).c_str());
+            ImGui::PopStyleColor();
+        }
         ImGui::Separator();
 
         // 5. Le tableau, ou rien à montrer.
