@@ -85,6 +85,22 @@ std::vector<Ligne> lignes_de(const JournalAlarmes& j) {
     return lignes;
 }
 
+// Un journal de `taille` entrées du système « S », de clés « w:0 », « w:1 »…,
+// chacune dans l'état que `etat_de` donne à son rang.
+enum class Etat { Active, Acquittee, Disparue, Finie };
+template <typename EtatDe>
+JournalAlarmes journal_d_etats(std::size_t taille, EtatDe etat_de) {
+    JournalAlarmes j;
+    for (std::size_t i = 0; i < taille; ++i) {
+        EntreeJournal e{"S", "w:" + std::to_string(i), "m", a_la_seconde(0), std::nullopt, std::nullopt};
+        const Etat etat = etat_de(i);
+        if (etat == Etat::Acquittee || etat == Etat::Finie) e.acquittee = a_la_seconde(1);
+        if (etat == Etat::Disparue || etat == Etat::Finie) e.disparue = a_la_seconde(1);
+        j.entrees.push_back(e);
+    }
+    return j;
+}
+
 constexpr double nan_ = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf_ = std::numeric_limits<double>::infinity();
 
@@ -269,21 +285,15 @@ TEST(JournalAlarmes, LeMessageResteCeluiDeLApparition) {
 }
 
 TEST(JournalAlarmes, Plafond) {
-    // Une entrée « finie » est acquittée et disparue ; les autres restent toujours.
+    // Une entrée « finie » est acquittée et disparue ; les autres restent
+    // toujours. `a_moitie` : acquittée au rang pair, disparue au rang impair.
     auto journal = [](std::size_t taille, std::vector<std::size_t> finies, std::vector<std::size_t> a_moitie) {
-        JournalAlarmes j;
-        for (std::size_t i = 0; i < taille; ++i) {
-            EntreeJournal e{"S", "w:" + std::to_string(i), "m", a_la_seconde(0), std::nullopt, std::nullopt};
-            if (std::find(finies.begin(), finies.end(), i) != finies.end()) {
-                e.acquittee = a_la_seconde(1);
-                e.disparue = a_la_seconde(1);
-            }
-            if (std::find(a_moitie.begin(), a_moitie.end(), i) != a_moitie.end()) {
-                (i % 2 == 0 ? e.acquittee : e.disparue) = a_la_seconde(1);
-            }
-            j.entrees.push_back(e);
-        }
-        return j;
+        return journal_d_etats(taille, [&](std::size_t i) {
+            const auto dans = [i](const std::vector<std::size_t>& v) { return std::find(v.begin(), v.end(), i) != v.end(); };
+            if (dans(finies)) return Etat::Finie;
+            if (dans(a_moitie)) return i % 2 == 0 ? Etat::Acquittee : Etat::Disparue;
+            return Etat::Active;
+        });
     };
     struct Cas {
         const char* nom;
@@ -326,18 +336,8 @@ TEST(JournalAlarmes, Plafond) {
 TEST(JournalAlarmes, LimiteQuandPersonneNAcquitte) {
     // Au-delà de la limite, les plus anciennes terminées partent même sans
     // acquittement (et sont comptées) ; une entrée active ne part jamais.
-    enum Etat { Active, Disparue, Finie };
-    auto journal = [](std::size_t taille, auto etat_de) {
-        JournalAlarmes j;
-        for (std::size_t i = 0; i < taille; ++i) {
-            EntreeJournal e{"S", "w:" + std::to_string(i), "m", a_la_seconde(0), std::nullopt, std::nullopt};
-            const Etat etat = etat_de(i);
-            if (etat != Active) e.disparue = a_la_seconde(1);
-            if (etat == Finie) e.acquittee = a_la_seconde(1);
-            j.entrees.push_back(e);
-        }
-        return j;
-    };
+    using enum Etat;
+    const auto journal = [](std::size_t taille, auto etat_de) { return journal_d_etats(taille, etat_de); };
     struct Cas {
         const char* nom;
         JournalAlarmes avant;
