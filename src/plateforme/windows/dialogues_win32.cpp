@@ -2,13 +2,7 @@
 // GetSaveFileNameW) et MessageBoxW.
 #ifdef _WIN32
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "plateforme/windows/windows_allege.hpp"
 #include <commdlg.h>
 
 #include <algorithm>

@@ -1,11 +1,5 @@
 // Fichiers du disque sous Windows : appels Win32 sur des noms UTF-16.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "plateforme/windows/windows_allege.hpp"
 
 #include <cstdio>
 

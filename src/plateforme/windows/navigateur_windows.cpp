@@ -1,13 +1,7 @@
 // Ouverture d'une adresse par ShellExecuteW, sans interpréteur de commandes.
 #ifdef _WIN32
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "plateforme/windows/windows_allege.hpp"
 #include <objbase.h>
 #include <shellapi.h>
 

@@ -1,13 +1,7 @@
 // La marque du programme ouvert : un mutex nommé, fermé avec le processus.
 #ifdef _WIN32
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "plateforme/windows/windows_allege.hpp"
 
 #include "plateforme/programme_ouvert.hpp"
 

@@ -1,13 +1,7 @@
 // SHA-256 par CNG (BCrypt), la cryptographie du système.
 #ifdef _WIN32
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "plateforme/windows/windows_allege.hpp"
 #include <bcrypt.h>
 
 #include <stdexcept>

@@ -3,13 +3,7 @@
 // Asio d'abord : il veut Winsock 2 avant windows.h.
 #include <asio/error.hpp>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "plateforme/windows/windows_allege.hpp"
 
 #include <cerrno>
 #include <string>
