@@ -12,8 +12,7 @@
 # À la fin : la pente du RSS et des projections anonymes après l'horizon de
 # 900 s (moindres carrés), à côté de l'objectif de 0,02 Mio/min.
 #   mesurer-endurance.sh <dossier de construction> <durée en min> <sortie>
-# Variables : SIRVANE_ECRAN (numéros d'écran X essayés, « 90-140 » par
-# défaut), SIRVANE_COMPOSANTS (500 par défaut).
+# Variable : SIRVANE_COMPOSANTS (500 par défaut).
 # Ce n'est pas un essai : le script rend 0 dès que la mesure est faite, quel
 # que soit le chiffre.
 set -uo pipefail
@@ -24,11 +23,9 @@ sortie="${3:?dossier de sortie}"
 [[ "$duree_min" =~ ^[0-9]+$ ]] && [ "$duree_min" -ge 1 ] || { echo "Durée invalide : $duree_min" >&2; exit 2; }
 pas="${SIRVANE_PAS_ENDURANCE:-60}"
 composants="${SIRVANE_COMPOSANTS:-500}"
-ecrans="${SIRVANE_ECRAN:-90-140}"
 programme="$construction/sirvane-modbus"
 automate="$construction/tests/automate-simule"
 fermer="$construction/tests/fermer-fenetre"
-titre="Sirvane Modbus - Tessaly - v1.1.0"
 for f in "$programme" "$automate"; do
   [ -x "$f" ] || { echo "Programme introuvable : $f (construisez d'abord)" >&2; exit 1; }
 done
@@ -38,17 +35,11 @@ done
 mkdir -p "$sortie"
 sortie="$(cd "$sortie" && pwd)"
 
-xvfb_pid=""
-programme_pid=""
+# demarrer_xvfb, attendre_fenetre, arreter et le titre de la fenêtre,
+# partagés avec les essais sous Xvfb ; le nettoyage est celui de ce script
+# (défini plus bas, il remplace celui des essais).
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/fumee/commun.sh"
 automate_pid=""
-arreter() {  # arrête un de nos processus par son numéro, au plus 10 s
-  local pid="$1"
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
 nettoyer() {
   arreter "$programme_pid"
   arreter "$automate_pid"
@@ -56,23 +47,8 @@ nettoyer() {
 }
 trap nettoyer EXIT
 
-# Un serveur X virtuel sur un numéro libre de la plage demandée.
-premier="${ecrans%-*}"; dernier="${ecrans#*-}"
-numero=""
-for n in $(seq "$premier" "$dernier"); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1600x1000x24 -nolisten tcp >"$sortie/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    if DISPLAY=":$n" xprop -root >/dev/null 2>&1; then numero="$n"; break; fi
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$numero" ] && break
-  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
-done
-[ -n "$numero" ] || { echo "Impossible de démarrer Xvfb" >&2; exit 1; }
-export DISPLAY=":$numero"
+# Un serveur X virtuel sur un numéro libre (celui des essais sous Xvfb).
+demarrer_xvfb 1600x1000
 
 coproc AUTOMATE { exec "$automate" --port 0; }
 automate_pid="$AUTOMATE_PID"
@@ -126,14 +102,7 @@ printf '%s' "$sortie/endurance.qzt" > "$appdata/Sirvane Modbus M221/dernier_proj
 
 APPDATA="$appdata" "$programme" >"$sortie/programme.out" 2>"$sortie/programme.err" &
 programme_pid=$!
-fenetre=""
-for _ in $(seq 1 300); do
-  fenetre="$(xdotool search --name "^${titre}\$" 2>/dev/null | head -n 1)"
-  [ -n "$fenetre" ] && break
-  kill -0 "$programme_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$fenetre" ] || { echo "Pas de fenêtre après 30 s" >&2; cat "$sortie/programme.err" >&2; exit 1; }
+attendre_fenetre
 sleep 3
 
 # Les deux bascules de la barre de menus, « 📈 Courbes » et « 🔍 Inspecteur

@@ -30,21 +30,13 @@ for outil in Xvfb xprop xdotool; do
   command -v "$outil" >/dev/null 2>&1 || { echo "Outil absent : $outil" >&2; exit 1; }
 done
 
-# demarrer_xvfb et echec, partagés avec les essais sous Xvfb ; le nettoyage
+# demarrer_xvfb, arreter et echec, partagés avec les essais sous Xvfb ; le nettoyage
 # est celui de ce script (défini plus bas, il remplace celui des essais).
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/fumee/commun.sh"
 travail="$(mktemp -d "${TMPDIR:-/tmp}/sirvane-image.XXXXXX")"
 xvfb_pid=""
 programme_pid=""
 automate_pid=""
-arreter() {  # arrête un de nos processus par son numéro, au plus 10 s
-  local pid="$1"
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-}
 nettoyer() {
   arreter "$programme_pid"
   arreter "$automate_pid"

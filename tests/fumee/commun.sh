@@ -1,6 +1,7 @@
 # Outils communs aux essais sous Xvfb (à charger par « source »).
-# Demandent : $sortie (dossier de sortie), et définissent echec, demarrer_xvfb,
-# prechargement_pilote, attendre_fenetre, capturer_dessin, fermer_et_attendre.
+# Demandent : $sortie (dossier de sortie), et définissent echec, arreter,
+# demarrer_xvfb, prechargement_pilote, attendre_fenetre, capturer_dessin,
+# fermer_et_attendre.
 
 titre="Sirvane Modbus - Tessaly - v1.1.0"
 xvfb_pid=""
@@ -10,6 +11,16 @@ echec() {
   echo "ÉCHEC : $*" >&2
   [ -f "$sortie/programme.err" ] && sed 's/^/  programme> /' "$sortie/programme.err" >&2
   exit 1
+}
+
+# Arrête un de nos processus par son numéro : poliment, puis net au bout de 10 s.
+arreter() {
+  local pid="$1"
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
 }
 
 nettoyer() {
