@@ -43,24 +43,6 @@ using namespace std::chrono;
 namespace {
 
 using mesures::ContexteMesure;
-// Un dossier temporaire à nous, retiré à la fin.
-class DossierTemporaire {
-public:
-    DossierTemporaire()
-        : chemin_(std::filesystem::temp_directory_path() / ("sirvane-bench-interface-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(chemin_);
-        std::filesystem::create_directories(chemin_);
-    }
-    ~DossierTemporaire() {
-        std::error_code ec;
-        std::filesystem::remove_all(chemin_, ec);
-    }
-    const std::filesystem::path& chemin() const { return chemin_; }
-
-private:
-    std::filesystem::path chemin_;
-};
-
 const DateLocale depart{system_clock::time_point(milliseconds(1'800'000'000'000)), hours(1)};
 
 DateLocale a(milliseconds decalage) { return DateLocale{depart.instant + decalage, depart.decalage_utc}; }
@@ -148,17 +130,10 @@ void image_interface(benchmark::State& etat) {
     ImGui::StyleColorsDark();
     ContexteMesure ui(polices);
 
-    DossierTemporaire dossier;
+    const mesures::DossierTemporaire dossier("interface");
     const milliseconds fin{3'600'000};
-    auto environnement = std::make_shared<EnvironnementScripte>();
-    environnement->definir("APPDATA", (dossier.chemin() / "appdata").native());
     auto horloge = std::make_shared<HorlogeManuelle>(a(fin));
-
-    ServicesApplication services;
-    services.dialogues = std::make_shared<DialoguesScriptes>();
-    services.navigateur = std::make_shared<NavigateurScripte>();
-    services.environnement = environnement;
-    services.horloge = horloge;
+    ServicesApplication services = mesures::services_mesure(dossier.chemin(), horloge);
 
     CanalCommandes canal = canal_commandes();
     const Projet projet = projet_mesure(300);

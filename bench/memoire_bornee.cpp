@@ -32,32 +32,8 @@
 #include "modbus/tache.hpp"
 #include "modbus/tendances.hpp"
 #include "mesure_tache.hpp"
+#include "octets_vivants.hpp"
 #include "pair/serveur_modbus.hpp"
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-// Les octets vivants alloués par new (tous les conteneurs de la bibliothèque
-// standard passent par là).
-namespace {
-std::atomic<long long> octets_vivants{0};
-}
-
-void* operator new(std::size_t taille) {
-    void* p = std::malloc(taille + 16);
-    if (p == nullptr) throw std::bad_alloc();
-    *static_cast<std::size_t*>(p) = taille;
-    octets_vivants += static_cast<long long>(taille);
-    return static_cast<char*>(p) + 16;
-}
-void operator delete(void* p) noexcept {
-    if (p == nullptr) return;
-    char* debut = static_cast<char*>(p) - 16;
-    octets_vivants -= static_cast<long long>(*reinterpret_cast<std::size_t*>(debut));
-    std::free(debut);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 using namespace sirvane;
 using namespace std::chrono;
@@ -112,30 +88,30 @@ void magasins() {
         const Machine m = machine_de(500);
         HistoriqueTendances historique;
         MemoireSeries memoire;
-        const long long depart = octets_vivants;
+        const long long depart = mesures::octets_new;
         milliseconds t{1'800'000'000'000};
         long long au_plafond = 0, au_double = 0;
         for (int i = 1; i <= 4 * 6000; ++i) {
             t += milliseconds(150);
             echantillonner_tendances(historique, m, a(t), memoire);
-            if (i == 6001) au_plafond = octets_vivants - depart;
-            if (i == 12001) au_double = octets_vivants - depart;
+            if (i == 6001) au_plafond = mesures::octets_new - depart;
+            if (i == 12001) au_double = mesures::octets_new - depart;
         }
-        ligne("tendances (500 × 900 s)", au_plafond, au_double, octets_vivants - depart, "à 4 × 900 s");
+        ligne("tendances (500 × 900 s)", au_plafond, au_double, mesures::octets_new - depart, "à 4 × 900 s");
     }
     // Inspecteur : des lectures de 125 mots consignées.
     {
         auto journal = partager<JournalEchanges>();
-        const long long depart = octets_vivants;
+        const long long depart = mesures::octets_new;
         const std::vector<std::uint16_t> mots(125, 4242);
         long long au_plafond = 0, au_double = 0;
         for (int i = 1; i <= 5 * 2000; ++i) {
             consigner_lecture_mots(journal, "127.0.0.1:502", "%MW0..124", 0, 125, IssueLectureMots{mots},
                                    microseconds(100));
-            if (i == 2001) au_plafond = octets_vivants - depart;
-            if (i == 4001) au_double = octets_vivants - depart;
+            if (i == 2001) au_plafond = mesures::octets_new - depart;
+            if (i == 4001) au_double = mesures::octets_new - depart;
         }
-        ligne("inspecteur (2000 échanges)", au_plafond, au_double, octets_vivants - depart, "à 5 × 2000");
+        ligne("inspecteur (2000 échanges)", au_plafond, au_double, mesures::octets_new - depart, "à 5 × 2000");
     }
     // Journal des alarmes : 100 alarmes qui apparaissent et disparaissent tour
     // à tour. L'enseignant acquitte tout de temps en temps : le plafond de
@@ -145,7 +121,7 @@ void magasins() {
     // journal (5000 entrées), puis les plus anciennes partent.
     const auto journal_alarmes = [](const char* quoi, long long plafond, bool acquitte, const char* fois) {
         JournalAlarmes journal;
-        const long long depart = octets_vivants;
+        const long long depart = mesures::octets_new;
         long long au_plafond = 0, au_double = 0;
         milliseconds t{1'800'000'000'000};
         long long passees = 0;
@@ -161,10 +137,10 @@ void magasins() {
             fusionner_alarmes(journal, "Endurance", "w:", liste, a(t));
             passees += 50;
             if (acquitte && tour % 10 == 0) acquitter_tout(journal, a(t));
-            if (au_plafond == 0 && passees > plafond) au_plafond = octets_vivants - depart;
-            if (au_double == 0 && passees > 2 * plafond) au_double = octets_vivants - depart;
+            if (au_plafond == 0 && passees > plafond) au_plafond = mesures::octets_new - depart;
+            if (au_double == 0 && passees > 2 * plafond) au_double = mesures::octets_new - depart;
         }
-        ligne(quoi, au_plafond, au_double, octets_vivants - depart, fois);
+        ligne(quoi, au_plafond, au_double, mesures::octets_new - depart, fois);
     };
     journal_alarmes("journal des alarmes (1000)", plafond_journal, true, "à 10 × 1000");
     journal_alarmes("non acquittées (5000)", limite_journal, false, "à 10 × 5000");
@@ -179,7 +155,7 @@ struct Releve {
 // Ce que malloc tient : seulement avec la glibc (ailleurs, les octets vivants).
 Releve relever() {
     Releve r;
-    r.vivant_mio = mio(octets_vivants);
+    r.vivant_mio = mio(mesures::octets_new);
 #if defined(__GLIBC__)
     const struct mallinfo2 m = mallinfo2();
     r.tas_mio = static_cast<double>(m.arena + m.hblkhd) / (1024.0 * 1024.0);

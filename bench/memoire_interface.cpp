@@ -37,6 +37,7 @@
 #include "application/demarrage/demarrage.hpp"
 #include "application/mod/application.hpp"
 #include "mesure_interface.hpp"
+#include "octets_vivants.hpp"
 #include "modbus/commandes.hpp"
 #include "modbus/journal_echanges.hpp"
 #include "modbus/tendances.hpp"
@@ -44,38 +45,11 @@
 #include "plateforme/dialogues.hpp"
 #include "plateforme/navigateur.hpp"
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-// Les octets vivants alloués par new (les conteneurs de la bibliothèque
-// standard passent par là) et par ImGui (ses propres fonctions d'allocation).
+// Les octets vivants de new (octets_vivants.hpp) et ceux d'ImGui (ses propres
+// fonctions d'allocation, comptées de la même façon).
 namespace {
-std::atomic<long long> octets_new{0};
 std::atomic<long long> octets_imgui{0};
-
-void* allouer_compte(std::size_t taille, std::atomic<long long>& compte) {
-    void* p = std::malloc(taille + 16);
-    if (p == nullptr) return nullptr;
-    *static_cast<std::size_t*>(p) = taille;
-    compte += static_cast<long long>(taille);
-    return static_cast<char*>(p) + 16;
-}
-void liberer_compte(void* p, std::atomic<long long>& compte) {
-    if (p == nullptr) return;
-    char* debut = static_cast<char*>(p) - 16;
-    compte -= static_cast<long long>(*reinterpret_cast<std::size_t*>(debut));
-    std::free(debut);
-}
 }  // namespace
-
-void* operator new(std::size_t taille) {
-    void* p = allouer_compte(taille, octets_new);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-void operator delete(void* p) noexcept { liberer_compte(p, octets_new); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 using namespace sirvane;
 using namespace std::chrono;
@@ -96,7 +70,7 @@ struct Releve {
 Releve relever(double secondes) {
     Releve r;
     r.secondes = secondes;
-    r.new_mio = mio(octets_new);
+    r.new_mio = mio(mesures::octets_new);
     r.imgui_mio = mio(octets_imgui);
 #if defined(__GLIBC__)
     const struct mallinfo2 m = mallinfo2();
@@ -104,23 +78,6 @@ Releve relever(double secondes) {
 #endif
     return r;
 }
-
-class DossierTemporaire {
-public:
-    DossierTemporaire()
-        : chemin_(std::filesystem::temp_directory_path() / ("sirvane-bench-memoire-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(chemin_);
-        std::filesystem::create_directories(chemin_);
-    }
-    ~DossierTemporaire() {
-        std::error_code ec;
-        std::filesystem::remove_all(chemin_, ec);
-    }
-    const std::filesystem::path& chemin() const { return chemin_; }
-
-private:
-    std::filesystem::path chemin_;
-};
 
 // La pente (moindres carrés) d'une colonne des relevés, en Mio par minute.
 template <class Colonne>
@@ -145,8 +102,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--horizons=", 11) == 0) horizons = std::max(2, std::atoi(argv[i] + 11));
     }
-    ImGui::SetAllocatorFunctions([](std::size_t t, void*) { return allouer_compte(t, octets_imgui); },
-                                 [](void* p, void*) { liberer_compte(p, octets_imgui); });
+    ImGui::SetAllocatorFunctions([](std::size_t t, void*) { return mesures::allouer_compte(t, octets_imgui); },
+                                 [](void* p, void*) { mesures::liberer_compte(p, octets_imgui); });
 
     const Polices& polices = mesures::polices_mesure();
     ImGuiContext* imgui = mesures::creer_contexte_imgui(polices);
@@ -156,15 +113,9 @@ int main(int argc, char** argv) {
     ImGui::StyleColorsDark();
     mesures::ContexteMesure ui(polices);
 
-    DossierTemporaire dossier;
-    auto environnement = std::make_shared<EnvironnementScripte>();
-    environnement->definir("APPDATA", (dossier.chemin() / "appdata").native());
+    const mesures::DossierTemporaire dossier("memoire");
     auto horloge = std::make_shared<HorlogeManuelle>(depart);
-    ServicesApplication services;
-    services.dialogues = std::make_shared<DialoguesScriptes>();
-    services.navigateur = std::make_shared<NavigateurScripte>();
-    services.environnement = environnement;
-    services.horloge = horloge;
+    ServicesApplication services = mesures::services_mesure(dossier.chemin(), horloge);
 
     CanalCommandes canal = canal_commandes();
     Projet projet = mesures::projet_mesure(500);

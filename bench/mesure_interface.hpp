@@ -1,13 +1,16 @@
 // Ce que partagent les mesures de l'interface sans écran : les polices dans
-// un atlas construit une fois, un contexte de fenêtre factice et le projet
-// mesuré.
+// un atlas construit une fois, un contexte de fenêtre factice, un dossier
+// temporaire, des services scriptés et le projet mesuré.
 #pragma once
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,8 +20,13 @@
 
 #include <imgui.h>
 
+#include "application/mod/application.hpp"
+#include "modele/horloge.hpp"
 #include "modele/modele.hpp"
+#include "plateforme/chemins.hpp"
+#include "plateforme/dialogues.hpp"
 #include "plateforme/fenetre.hpp"
+#include "plateforme/navigateur.hpp"
 #include "plateforme/polices.hpp"
 
 namespace sirvane::mesures {
@@ -76,6 +84,40 @@ public:
 private:
     const Polices& polices_;
 };
+
+// Un dossier temporaire à nous (« sirvane-bench-<nom>-<pid> »), retiré à la fin.
+class DossierTemporaire {
+public:
+    explicit DossierTemporaire(const std::string& nom)
+        : chemin_(std::filesystem::temp_directory_path() /
+                  ("sirvane-bench-" + nom + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(chemin_);
+        std::filesystem::create_directories(chemin_);
+    }
+    ~DossierTemporaire() {
+        std::error_code ec;
+        std::filesystem::remove_all(chemin_, ec);
+    }
+    DossierTemporaire(const DossierTemporaire&) = delete;
+    DossierTemporaire& operator=(const DossierTemporaire&) = delete;
+    const std::filesystem::path& chemin() const { return chemin_; }
+
+private:
+    std::filesystem::path chemin_;
+};
+
+// Les services de l'application mesurée : dialogues et navigateur scriptés,
+// APPDATA dans `dossier`, l'horloge donnée.
+inline ServicesApplication services_mesure(const std::filesystem::path& dossier, std::shared_ptr<Horloge> horloge) {
+    auto environnement = std::make_shared<EnvironnementScripte>();
+    environnement->definir("APPDATA", (dossier / "appdata").native());
+    ServicesApplication services;
+    services.dialogues = std::make_shared<DialoguesScriptes>();
+    services.navigateur = std::make_shared<NavigateurScripte>();
+    services.environnement = std::move(environnement);
+    services.horloge = std::move(horloge);
+    return services;
+}
 
 // Un système de `nombre` composants des cinq sortes, répartis sur la toile,
 // valeurs vivantes en place.
