@@ -130,7 +130,7 @@ void image_interface(benchmark::State& etat) {
     ImGui::StyleColorsDark();
     ContexteMesure ui(polices);
 
-    const mesures::DossierTemporaire dossier("interface");
+    const mesures::DossierTemporaire dossier;
     const milliseconds fin{3'600'000};
     auto horloge = std::make_shared<HorlogeManuelle>(a(fin));
     ServicesApplication services = mesures::services_mesure(dossier.chemin(), horloge);

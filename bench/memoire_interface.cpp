@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     ImGui::StyleColorsDark();
     mesures::ContexteMesure ui(polices);
 
-    const mesures::DossierTemporaire dossier("memoire");
+    const mesures::DossierTemporaire dossier;
     auto horloge = std::make_shared<HorlogeManuelle>(depart);
     ServicesApplication services = mesures::services_mesure(dossier.chemin(), horloge);
 

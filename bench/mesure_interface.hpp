@@ -3,8 +3,6 @@
 // temporaire, des services scriptés et le projet mesuré.
 #pragma once
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +23,7 @@
 #include "modele/modele.hpp"
 #include "plateforme/chemins.hpp"
 #include "plateforme/dialogues.hpp"
+#include "plateforme/dossier_temporaire.hpp"
 #include "plateforme/fenetre.hpp"
 #include "plateforme/navigateur.hpp"
 #include "plateforme/polices.hpp"
@@ -85,26 +84,8 @@ private:
     const Polices& polices_;
 };
 
-// Un dossier temporaire à nous (« sirvane-bench-<nom>-<pid> »), retiré à la fin.
-class DossierTemporaire {
-public:
-    explicit DossierTemporaire(const std::string& nom)
-        : chemin_(std::filesystem::temp_directory_path() /
-                  ("sirvane-bench-" + nom + "-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(chemin_);
-        std::filesystem::create_directories(chemin_);
-    }
-    ~DossierTemporaire() {
-        std::error_code ec;
-        std::filesystem::remove_all(chemin_, ec);
-    }
-    DossierTemporaire(const DossierTemporaire&) = delete;
-    DossierTemporaire& operator=(const DossierTemporaire&) = delete;
-    const std::filesystem::path& chemin() const { return chemin_; }
-
-private:
-    std::filesystem::path chemin_;
-};
+// Un dossier temporaire, retiré à la fin : celui des essais.
+using essais::DossierTemporaire;
 
 // Les services de l'application mesurée : dialogues et navigateur scriptés,
 // APPDATA dans `dossier`, l'horloge donnée.

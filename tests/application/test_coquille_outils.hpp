@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -156,6 +158,22 @@ inline std::size_t dieses_dessines(const ImDrawList& liste) {
     for (const ImDrawVert& v : liste.VtxBuffer)
         if (v.uv.x == glyphe->U0 && v.uv.y == glyphe->V0) ++n;
     return n;
+}
+
+// La largeur de ce que la barre d'état a dessiné dans la couleur `c` à la
+// dernière image (0 : rien) : un texte de la barre se reconnaît à sa couleur
+// et à sa largeur.
+inline float largeur_couleur_dans_la_barre(Couleur c) {
+    ImGuiWindow* barre = ImGui::FindWindowByName("barre_etat");
+    if (barre == nullptr) return 0.0f;
+    const ImU32 couleur = IM_COL32(c.r, c.v, c.b, 255);
+    float gauche = FLT_MAX, droite = -FLT_MAX;
+    for (const ImDrawVert& v : barre->DrawList->VtxBuffer) {
+        if (v.col != couleur) continue;
+        gauche = std::min(gauche, v.pos.x);
+        droite = std::max(droite, v.pos.x);
+    }
+    return droite > gauche ? droite - gauche : 0.0f;
 }
 
 // Le centre du bouton de fermeture d'une fenêtre.

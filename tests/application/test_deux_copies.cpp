@@ -40,18 +40,7 @@ struct AutreCopie {
 
 // Ce que la barre d'état a dessiné en orange à la dernière image : la
 // largeur de la zone (0 : rien).
-float largeur_orange_dans_la_barre() {
-    ImGuiWindow* barre = ImGui::FindWindowByName("barre_etat");
-    if (barre == nullptr) return 0.0f;
-    const ImU32 orange = IM_COL32(couleur_orange.r, couleur_orange.v, couleur_orange.b, 255);
-    float gauche = FLT_MAX, droite = -FLT_MAX;
-    for (const ImDrawVert& v : barre->DrawList->VtxBuffer) {
-        if (v.col != orange) continue;
-        gauche = std::min(gauche, v.pos.x);
-        droite = std::max(droite, v.pos.x);
-    }
-    return droite > gauche ? droite - gauche : 0.0f;
-}
+float largeur_orange_dans_la_barre() { return essais::largeur_couleur_dans_la_barre(couleur_orange); }
 
 std::vector<AppelDialogue> messages(const Coquille& c) { return c.dialogues->appels_de(AppelDialogue::Genre::Message); }
 

@@ -162,18 +162,7 @@ TEST(Enregistrement, TrenteAppuisEnTrenteImagesSansAttendreLeDisque) {
 // La largeur de ce que la barre d'état a dessiné en rouge à la dernière
 // image (0 : rien) : le texte d'un échec se reconnaît à sa largeur, seul
 // élément rouge de la barre quand aucune écriture vers l'automate n'a échoué.
-float largeur_rouge_dans_la_barre() {
-    ImGuiWindow* barre = ImGui::FindWindowByName("barre_etat");
-    if (barre == nullptr) return 0.0f;
-    const ImU32 rouge = IM_COL32(couleur_rouge.r, couleur_rouge.v, couleur_rouge.b, 255);
-    float gauche = FLT_MAX, droite = -FLT_MAX;
-    for (const ImDrawVert& v : barre->DrawList->VtxBuffer) {
-        if (v.col != rouge) continue;
-        gauche = std::min(gauche, v.pos.x);
-        droite = std::max(droite, v.pos.x);
-    }
-    return droite > gauche ? droite - gauche : 0.0f;
-}
+float largeur_rouge_dans_la_barre() { return essais::largeur_couleur_dans_la_barre(couleur_rouge); }
 
 TEST(Enregistrement, UnEchecSeLitDansLaBarreDEtatJusquAuSuivantReussi) {
     struct Cas {

@@ -1,6 +1,6 @@
 # Outils communs aux essais sous Xvfb (à charger par « source »).
 # Demandent : $sortie (dossier de sortie), et définissent echec, arreter,
-# demarrer_xvfb, prechargement_pilote, attendre_fenetre, capturer_dessin,
+# suppressions_lsan, verifier_outils, demarrer_xvfb, prechargement_pilote, attendre_fenetre, capturer_dessin,
 # fermer_et_attendre.
 
 titre="Sirvane Modbus - Tessaly - v1.1.0"
@@ -29,6 +29,13 @@ nettoyer() {
   wait 2>/dev/null
 }
 trap nettoyer EXIT
+
+# Le fichier de suppressions de LeakSanitizer $1, s'il est donné, ajouté aux
+# options des programmes lancés ensuite.
+suppressions_lsan() {
+  [ -n "$1" ] || return 0
+  export LSAN_OPTIONS="suppressions=$1${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+}
 
 # Sort avec 77 (essai sauté) quand un outil X manque.
 verifier_outils() {

@@ -17,9 +17,7 @@ verifier_outils
 
 mkdir -p "$sortie"
 rm -f "$sortie/demo.png" "$sortie/programme.err"
-if [ -n "$suppressions" ]; then
-  export LSAN_OPTIONS="suppressions=$suppressions${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-fi
+suppressions_lsan "$suppressions"
 
 demarrer_xvfb
 (prechargement_pilote; exec bash "$racine/outils/lancer-demo.sh" "$construction" 2>"$sortie/programme.err") &

@@ -18,9 +18,7 @@ verifier_outils
 
 rm -rf "$sortie"
 mkdir -p "$sortie/appdata/Sirvane Modbus M221"
-if [ -n "$suppressions" ]; then
-  export LSAN_OPTIONS="suppressions=$suppressions${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-fi
+suppressions_lsan "$suppressions"
 projet="$sortie/atelier.qzt"
 verrou="$sortie/.atelier.qzt.verrou"
 cat > "$projet" <<'JSON'

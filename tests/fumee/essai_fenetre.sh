@@ -16,9 +16,7 @@ verifier_outils
 
 mkdir -p "$sortie"
 rm -f "$sortie/capture.png" "$sortie/programme.err"
-if [ -n "$suppressions" ]; then
-  export LSAN_OPTIONS="suppressions=$suppressions${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-fi
+suppressions_lsan "$suppressions"
 
 # 1. Sans écran : « Error: » et le code 1, sans attendre.
 erreur_sans_ecran="$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 "$programme" 2>&1 >/dev/null)"

@@ -26,9 +26,7 @@ verifier_outils
 
 rm -rf "$sortie"
 mkdir -p "$sortie"
-if [ -n "$suppressions" ]; then
-  export LSAN_OPTIONS="suppressions=$suppressions${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-fi
+suppressions_lsan "$suppressions"
 
 # Un écran plus grand que la fenêtre agrandie, même à 144 dpi ; la souris
 # dans un coin, hors de la fenêtre (pas de survol dans les captures).
